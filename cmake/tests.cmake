@@ -1,0 +1,24 @@
+# Tests run only in the x64 build, under Wine (CMAKE_CROSSCOMPILING_EMULATOR
+# is set by the test command). The x86 build compiles them all the same.
+enable_testing()
+
+# qel_add_test(<name> SOURCES ... [LIBS ...] [OWN_PREFIX] [LABELS ...])
+# OWN_PREFIX gives the test a Wine prefix (registry, per-user folders, the
+# cross-process flag) that no other test of the run touches.
+function(qel_add_test name)
+  cmake_parse_arguments(T "OWN_PREFIX" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE qel_test_main ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QEL_TEST_NAME=${name}")
+  if(T_OWN_PREFIX)
+    set(env "QEL_WINE_PREFIX=${name}")
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()
+
+add_test(NAME wine_bench_up COMMAND ${CMAKE_SOURCE_DIR}/tools/wine/bench.sh up)
+add_test(NAME wine_bench_down COMMAND ${CMAKE_SOURCE_DIR}/tools/wine/bench.sh down)
+set_tests_properties(wine_bench_up PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_bench_down PROPERTIES FIXTURES_CLEANUP wine)

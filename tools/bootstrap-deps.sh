@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Cross-builds the third-party libraries from Debian's source packages into a
+# cache outside the repository, one static prefix per target:
+#   $QEL_DEPS_CACHE/<target>-<key>/{include,lib}
+# The key covers the source package versions, the compiler version and this
+# script, so a change of any of them builds a fresh prefix. Prints the prefix
+# folder of each target on stdout (one line each) when done.
+set -euo pipefail
+
+CACHE=${QEL_DEPS_CACHE:-/var/cache/qel-deps}
+SRC=$CACHE/src
+TARGETS=(${QEL_TARGETS:-x86_64-w64-mingw32 i686-w64-mingw32})
+SOURCE_PACKAGES=(zlib libjsoncpp tinyxml sqlite3 curl)
+JOBS=$(nproc)
+HERE=$(cd "$(dirname "$0")" && pwd)
+
+log() { echo "[deps] $*" >&2; }
+
+fetch_sources() {
+  mkdir -p "$SRC"
+  local need=()
+  for p in "${SOURCE_PACKAGES[@]}"; do
+    ls "$SRC"/"${p}"_*.dsc >/dev/null 2>&1 || need+=("$p")
+  done
+  [ ${#need[@]} -eq 0 ] && return
+  log "downloading sources: ${need[*]}"
+  (cd "$SRC" && apt-get source --download-only -qq "${need[@]}" >&2)
+}
+
+# Extracted source folder of a package (extracts once, Debian patches applied).
+source_dir() {
+  local pkg=$1 dsc dir
+  dsc=$(ls "$SRC"/"${pkg}"_*.dsc | sort -V | tail -n 1)
+  dir=$SRC/x-$(basename "$dsc" .dsc)
+  if [ ! -d "$dir" ]; then
+    (cd "$SRC" && dpkg-source -x --no-copy "$dsc" "$dir.tmp" >&2 && mv "$dir.tmp" "$dir")
+  fi
+  echo "$dir"
+}
+
+cache_key() {
+  {
+    for p in "${SOURCE_PACKAGES[@]}"; do basename "$(ls "$SRC"/"${p}"_*.dsc | sort -V | tail -n 1)"; done
+    dpkg-query -W -f='${Version}\n' libz-mingw-w64-dev googletest
+    x86_64-w64-mingw32-g++-posix --version | head -n 1
+    cat "$HERE/bootstrap-deps.sh"
+  } | sha256sum | cut -c1-16
+}
+
+stamp() { [ -f "$PREFIX/.stamp-$1" ]; }
+done_stamp() { touch "$PREFIX/.stamp-$1"; }
+
+build_zlib() {
+  stamp zlib && return
+  # Debian's mingw zlib package is the same release as the source; its static
+  # library avoids the source's broken shared-library resource script.
+  local sys=/usr/$TARGET/lib
+  cp /usr/$TARGET/include/zlib.h /usr/$TARGET/include/zconf.h "$PREFIX/include/"
+  cp "$sys/libz.a" "$PREFIX/lib/"
+  done_stamp zlib
+}
+
+build_minizip() {
+  stamp minizip && return
+  local src b
+  src=$(source_dir zlib)/contrib/minizip
+  b=$WORK/minizip; mkdir -p "$b" "$PREFIX/include/minizip"
+  for f in ioapi unzip zip mztools iowin32; do
+    $CC -O2 -I"$PREFIX/include" -c "$src/$f.c" -o "$b/$f.o"
+  done
+  $AR rcs "$PREFIX/lib/libminizip.a" "$b"/*.o
+  cp "$src"/{ioapi,unzip,zip,mztools,iowin32,crypt}.h "$PREFIX/include/minizip/"
+  done_stamp minizip
+}
+
+build_jsoncpp() {
+  stamp jsoncpp && return
+  cmake -S "$(source_dir libjsoncpp)" -B "$WORK/jsoncpp" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -DJSONCPP_WITH_TESTS=OFF \
+    -DJSONCPP_WITH_POST_BUILD_UNITTEST=OFF -DJSONCPP_WITH_PKGCONFIG_SUPPORT=OFF \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_OBJECT_LIBS=OFF >&2
+  cmake --build "$WORK/jsoncpp" --target install -j "$JOBS" >&2
+  done_stamp jsoncpp
+}
+
+build_tinyxml() {
+  stamp tinyxml && return
+  local src b
+  src=$(source_dir tinyxml); b=$WORK/tinyxml; mkdir -p "$b"
+  for f in tinyxml tinystr tinyxmlerror tinyxmlparser; do
+    $CXX -O2 -DTIXML_USE_STL -c "$src/$f.cpp" -o "$b/$f.o"
+  done
+  $AR rcs "$PREFIX/lib/libtinyxml.a" "$b"/*.o
+  cp "$src"/tinyxml.h "$src"/tinystr.h "$PREFIX/include/"
+  done_stamp tinyxml
+}
+
+sqlite_amalgamation() {
+  local src out
+  src=$(source_dir sqlite3); out=$SRC/sqlite-amalgamation
+  if [ ! -f "$out/sqlite3.c" ]; then
+    rm -rf "$out.build"; mkdir -p "$out.build"
+    (cd "$out.build" && "$src/configure" --disable-tcl >/dev/null && make -j "$JOBS" sqlite3.c >/dev/null)
+    mkdir -p "$out"; cp "$out.build"/sqlite3.c "$out.build"/sqlite3.h "$out/"
+    rm -rf "$out.build"
+  fi
+  echo "$out"
+}
+
+build_sqlite() {
+  stamp sqlite && return
+  local am
+  am=$(sqlite_amalgamation)
+  $CC -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -c "$am/sqlite3.c" -o "$WORK/sqlite3.o"
+  $AR rcs "$PREFIX/lib/libsqlite3.a" "$WORK/sqlite3.o"
+  cp "$am/sqlite3.h" "$PREFIX/include/"
+  done_stamp sqlite
+}
+
+build_curl() {
+  stamp curl && return
+  local src
+  src=$(source_dir curl)
+  rm -rf "$WORK/curl"; cp -a "$src" "$WORK/curl"
+  mkdir -p "$WORK/curl/lib/$TARGET"   # its object folder; parallel make races to create it
+  # Makefile.mk puts CROSSPREFIX before CC. HTTP only, Windows' own TLS (Schannel); no OpenSSL, no LDAP.
+  (cd "$WORK/curl/lib" && CC=gcc-posix CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP" \
+     make -f Makefile.mk -j "$JOBS" CROSSPREFIX="$TARGET-" CFG=-schannel-sspi-ipv6-unicode libcurl.a >&2)
+  cp "$WORK/curl/lib/libcurl.a" "$PREFIX/lib/"
+  mkdir -p "$PREFIX/include/curl"; cp "$src"/include/curl/*.h "$PREFIX/include/curl/"
+  done_stamp curl
+}
+
+build_googletest() {
+  stamp googletest && return
+  cmake -S /usr/src/googletest -B "$WORK/googletest" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$PREFIX" -Dgtest_disable_pthreads=ON -DBUILD_GMOCK=ON >&2
+  cmake --build "$WORK/googletest" --target install -j "$JOBS" >&2
+  done_stamp googletest
+}
+
+build_target() {
+  TARGET=$1
+  CC=$TARGET-gcc-posix; CXX=$TARGET-g++-posix; AR=$TARGET-ar
+  TOOLCHAIN=$HERE/../cmake/toolchain-$TARGET.cmake
+  PREFIX=$CACHE/$TARGET-$KEY
+  [ -f "$PREFIX/.complete" ] && { echo "$PREFIX"; return; }
+  log "building into $PREFIX"
+  WORK=$CACHE/work-$TARGET-$KEY
+  mkdir -p "$PREFIX/include" "$PREFIX/lib" "$WORK"
+  build_zlib; build_minizip; build_tinyxml; build_sqlite; build_curl
+  build_jsoncpp; build_googletest
+  rm -rf "$WORK"
+  touch "$PREFIX/.complete"
+  # Prefixes of older keys are never used again.
+  find "$CACHE" -maxdepth 1 -name "$TARGET-*" ! -name "$TARGET-$KEY" -exec rm -rf {} +
+  echo "$PREFIX"
+}
+
+main() {
+  fetch_sources
+  # Extract once before the targets build side by side.
+  local p
+  for p in "${SOURCE_PACKAGES[@]}"; do source_dir "$p" >/dev/null; done
+  sqlite_amalgamation >/dev/null
+  KEY=$(cache_key)
+  local pids=() t
+  # The targets are independent: build them side by side.
+  for t in "${TARGETS[@]}"; do
+    build_target "$t" > "$CACHE/.prefix-$t" &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p"; done
+  for t in "${TARGETS[@]}"; do cat "$CACHE/.prefix-$t"; done
+}
+
+main "$@"

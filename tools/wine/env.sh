@@ -1,0 +1,53 @@
+# Sourced by the Wine bench scripts: one place for the environment every
+# Windows program of the tests runs in.
+WINE64=/usr/lib/wine/wine64          # /usr/bin/wine needs 32-bit support
+WINESERVER=/usr/lib/wine/wineserver
+QEL_WINE_ROOT=${QEL_WINE_ROOT:-/var/tmp/qel-wine}
+QEL_WINE_TEMPLATE=$QEL_WINE_ROOT/template-$(dpkg-query -W -f='${Version}' wine64 2>/dev/null)
+QEL_WINE_RUN=$QEL_WINE_ROOT/run
+export WINEDEBUG=-all
+export WINEARCH=win64
+# No Mono/Gecko prompts; a crash exits at once instead of waiting in winedbg.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# Wine takes code page 936, which the product's GBK texts need, from this
+# locale; it is passed through env so bash does not try to load it itself.
+wine64() { env LC_ALL=zh_CN.UTF-8 "$WINE64" "$@"; }
+
+# Stops the server of the prefix in WINEPREFIX and waits until it is gone, so
+# the next start never meets a dying server.
+wine_stop_server() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+# Makes the template prefix once: created by wineboot, the graphics driver
+# set to "null" so windows can be created without an X server.
+wine_make_template() {
+  [ -f "$QEL_WINE_TEMPLATE/drive_c/windows/system32/kernel32.dll" ] && return
+  rm -rf "$QEL_WINE_TEMPLATE"
+  mkdir -p "$QEL_WINE_ROOT"
+  (
+    export WINEPREFIX=$QEL_WINE_TEMPLATE
+    wine64 wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 9>&-
+    wine_stop_server
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]
+  )
+}
+
+# Makes sure the prefix in WINEPREFIX exists (a copy of the template) and its
+# server runs persistently with no inherited stdio or descriptors.
+wine_ready_prefix() {
+  if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
+    wine_make_template
+    rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
+    cp -a "$QEL_WINE_TEMPLATE" "$WINEPREFIX.tmp"
+    mv "$WINEPREFIX.tmp" "$WINEPREFIX"
+  fi
+  "$WINESERVER" -p120 </dev/null >/dev/null 2>&1 9>&- || true
+  # Start wine's own services now, detached, so they never hold a test's pipes.
+  if [ ! -f "$WINEPREFIX/.booted" ]; then
+    wine64 wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    touch "$WINEPREFIX/.booted"
+  fi
+}
