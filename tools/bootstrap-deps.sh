@@ -176,4 +176,8 @@ main() {
   for t in "${TARGETS[@]}"; do cat "$CACHE/.prefix-$t"; done
 }
 
+# One bootstrap at a time per cache: parallel builds share it.
+mkdir -p "$CACHE"
+exec 8>"$CACHE/.lock"
+flock 8
 main "$@"

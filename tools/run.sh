@@ -5,5 +5,5 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/tools/build.sh" >/dev/null
 export QEL_WINE_PREFIX=demo
-program=$ROOT/build/x64/bin/utils_demo.exe
+program=${QEL_BUILD_DIR:-$ROOT/build}/x64/bin/utils_demo.exe
 exec "$ROOT/tools/wine/run.sh" "$program" "$@"

@@ -3,4 +3,4 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 bash "$ROOT/tools/build.sh"
-ctest --test-dir "$ROOT/build/x64" -j "$(nproc)" --output-on-failure "$@"
+ctest --test-dir "${QEL_BUILD_DIR:-$ROOT/build}/x64" -j "$(nproc)" --output-on-failure "$@"
