@@ -29,14 +29,40 @@ public:
     static int IsAttachedTest();
     static void ResumeAttachedTest();
     static void OutPutTestString(int& attached, const wchar_t* wideText, const char* text);
+
+    // Checksums, sizes, texts of sizes, speeds, times and states.
+
+    // URL-encoded texts.
+
+    // Processes, windows, sibling programs, adb path.
+
+    // System facts, host id, disks, folders.
+
+    // Configuration files.
+
+    // Archives.
+
+    // Shell registrations and component upkeep.
+
+    // Icon images.
+
+    // Download links and a statistics post.
 };
 
 class QELUTILS_API QelUtilsGpk {
 public:
+    // Package manifests and update lists.
+
+    // Package unpack and data-folder copy.
+
+    // Safety-data look-ups.
 };
 
 class QELUTILS_API QelUtilsStats {
 public:
+    // Statistics bodies.
+
+    // Statistics counter files.
 };
 
 class QELUTILS_API QelUtilsDownload {
