@@ -20,6 +20,10 @@ qel_import(dep::sqlite libsqlite3.a)
 qel_import(dep::curl libcurl.a)
 set_property(TARGET dep::curl APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB)
 target_link_libraries(dep::curl INTERFACE dep::zlib ws2_32 crypt32 bcrypt secur32 wldap32)
+# androidfw with the libutils, libbase and liblog parts it needs; its headers
+# sit in their own folder.
+qel_import(dep::androidfw libandroidfw.a)
+set_target_properties(dep::androidfw PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${QEL_DEPS_PREFIX}/include/aosp)
 qel_import(dep::gtest libgtest.a)
 qel_import(dep::gmock libgmock.a)
 target_link_libraries(dep::gmock INTERFACE dep::gtest)

@@ -4,15 +4,19 @@ enable_testing()
 
 # qel_add_test(<name> SOURCES ... [LIBS ...] [OWN_PREFIX] [LABELS ...])
 # OWN_PREFIX gives the test a Wine prefix (registry, per-user folders, the
-# cross-process flag) that no other test of the run touches.
+# cross-process flag) that no other test of the run touches. X11 gives it such
+# a prefix whose windows are drawn on an X server of its own (screenshots).
 function(qel_add_test name)
-  cmake_parse_arguments(T "OWN_PREFIX" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PREFIX;X11" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qel_test_main ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set(env "QEL_TEST_NAME=${name}")
   if(T_OWN_PREFIX)
     set(env "QEL_WINE_PREFIX=${name}")
+  endif()
+  if(T_X11)
+    set(env "QEL_WINE_PREFIX=${name};QEL_WINE_X11=1")
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 300)

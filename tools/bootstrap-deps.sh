@@ -10,7 +10,8 @@ set -euo pipefail
 CACHE=${QEL_DEPS_CACHE:-/var/cache/qel-deps}
 SRC=$CACHE/src
 TARGETS=(${QEL_TARGETS:-x86_64-w64-mingw32 i686-w64-mingw32})
-SOURCE_PACKAGES=(zlib libjsoncpp tinyxml sqlite3 curl)
+SOURCE_PACKAGES=(zlib libjsoncpp tinyxml sqlite3 curl
+                 android-platform-frameworks-base android-platform-tools)
 JOBS=$(nproc)
 HERE=$(cd "$(dirname "$0")" && pwd)
 
@@ -132,6 +133,40 @@ build_curl() {
   done_stamp curl
 }
 
+# The resource-table and compiled-XML readers of androidfw with the parts of
+# libutils, libbase and liblog they pull in (the Windows source lists of their
+# Android.bp files), as one static library. Headers go to include/aosp so that
+# their generic names (utils/, log/, android/) stay out of the common folder.
+build_androidfw() {
+  stamp androidfw && return
+  local fw core native b hdr
+  fw=$(source_dir android-platform-frameworks-base)/libs/androidfw
+  core=$(source_dir android-platform-tools)/system/core
+  b=$WORK/androidfw; mkdir -p "$b"
+  native=$(source_dir android-platform-tools)/frameworks/native/include
+  hdr=$PREFIX/include/aosp
+  local inc=(-I"$fw/include" -I"$core/libutils/include" -I"$core/libcutils/include"
+             -I"$core/liblog/include" -I"$core/base/include" -I"$core/libsystem/include"
+             -I"$core/libziparchive/include" -I"$core/libbacktrace/include"
+             -I"$native")
+  local defs=(-DSTATIC_ANDROIDFW_FOR_TOOLS -D_FILE_OFFSET_BITS=64 -DZLIB_CONST
+              -DFAKE_LOG_DEVICE=1 -DLIBLOG_LOG_TAG=1006 -DNO_LIBLOG_DLSYM -DMB_CUR_MAX=1)
+  local srcs=(
+    "$fw"/{ResourceTypes,TypeWrappers,LocaleData}.cpp
+    "$core"/libutils/{SharedBuffer,String8,String16,Unicode,VectorImpl,misc,Threads,RefBase,StrongPointer,Timers}.cpp
+    "$core"/base/{logging,threads,strings,stringprintf,liblog_symbols,file,utf8,errors_windows}.cpp
+    "$core"/liblog/{logger_write,logprint,properties,logger_name,log_event_write,log_event_list}.cpp)
+  # Source names are unique across the four folders: objects go side by side.
+  (cd "$b" && printf '%s\n' "${srcs[@]}" | xargs -P "$JOBS" -n 1 \
+     $CXX -O2 -std=gnu++17 -w "${defs[@]}" "${inc[@]}" -c)
+  $AR rcs "$PREFIX/lib/libandroidfw.a" "$b"/*.o
+  mkdir -p "$hdr"
+  cp -r "$fw"/include/androidfw "$core"/libutils/include/utils "$core"/libcutils/include/cutils \
+        "$core"/liblog/include/log "$core"/liblog/include/android "$core"/base/include/android-base \
+        "$core"/libsystem/include/system "$hdr/"
+  cp "$native"/android/{configuration,asset_manager}.h "$hdr/android/"
+  done_stamp androidfw
+}
 build_googletest() {
   stamp googletest && return
   cmake -S /usr/src/googletest -B "$WORK/googletest" -G Ninja \
@@ -151,7 +186,7 @@ build_target() {
   WORK=$CACHE/work-$TARGET-$KEY
   mkdir -p "$PREFIX/include" "$PREFIX/lib" "$WORK"
   build_zlib; build_minizip; build_tinyxml; build_sqlite; build_curl
-  build_jsoncpp; build_googletest
+  build_jsoncpp; build_googletest; build_androidfw
   rm -rf "$WORK"
   touch "$PREFIX/.complete"
   # Prefixes of older keys are never used again.

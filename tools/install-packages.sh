@@ -5,8 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-  wine64 fonts-wine xvfb xauth
-  dpkg-dev cmake ninja-build googletest tcl python3 make
+  wine64 fonts-wine fonts-wqy-microhei xvfb xauth
+  locales dpkg-dev cmake ninja-build googletest tcl python3 make
   aapt android-framework-res
 )
 
@@ -36,4 +36,10 @@ if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine maps Windows file names to this locale's charset: without it Chinese
+# file names cannot be created at all.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi

@@ -148,3 +148,10 @@ TEST(Bench, AnsiCodePageIsSimplifiedChinese) {
     // The product's GBK texts and every code-page test rely on this.
     EXPECT_EQ(936u, GetACP());
 }
+
+TEST(Bench, ChineseFileNamesWork) {
+    // Wine maps file names through the host locale; users' folders are Chinese.
+    TempDir dir;
+    EXPECT_TRUE(WriteFileBytes(dir / L"游戏存档.txt", "x"));
+    EXPECT_EQ("x", ReadFileBytes(dir / L"游戏存档.txt"));
+}

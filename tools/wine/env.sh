@@ -51,3 +51,29 @@ wine_ready_prefix() {
     touch "$WINEPREFIX/.booted"
   fi
 }
+
+# Starts Xvfb on a free display; sets DISPLAY and XVFB_PID.
+wine_start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u); mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 9>&- &
+  XVFB_PID=$!
+  local display
+  read -r -t 20 display <"$fifo"
+  rm -f "$fifo"
+  [ -n "$display" ] || return 1
+  export DISPLAY=:$display
+}
+
+# Switches the prefix in WINEPREFIX to the X11 driver (once) and starts its
+# services on the current DISPLAY.
+wine_use_x11() {
+  if [ ! -f "$WINEPREFIX/.x11" ]; then
+    wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f </dev/null >/dev/null 2>&1 9>&-
+    touch "$WINEPREFIX/.x11"
+  fi
+  # The desktop process belongs to the display it was started on.
+  wine_stop_server
+  "$WINESERVER" -p120 </dev/null >/dev/null 2>&1 9>&- || true
+  wine64 wineboot </dev/null >/dev/null 2>&1 9>&- || true
+}

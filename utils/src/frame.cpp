@@ -87,6 +87,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
         RecordModuleDir(module);
         DisableThreadLibraryCalls(module);
     }
+    if (reason == DLL_PROCESS_DETACH) {
+        qel_internal::DestroyConfigFile();
+        qel_internal::DestroyCounterFiles();
+    }
     return TRUE;
 }
 

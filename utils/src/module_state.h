@@ -7,4 +7,12 @@ namespace qel_internal {
 // until process attach.
 const wchar_t* ModuleDir();
 
+// Frees the configuration object if it was created; called at process
+// detach.
+void DestroyConfigFile();
+
+// Frees the object holding the paths of the statistics counter files if it
+// was created; called at process detach.
+void DestroyCounterFiles();
+
 }  // namespace qel_internal

@@ -1,0 +1,25 @@
+// Installing one APK file through adb, with the fall-backs the phone's
+// answers call for, and the uninstall that may come first.
+#pragma once
+
+#include <string>
+
+#include "QelGpk.h"
+
+namespace qel_gpk {
+
+// Hands a status or result text to the request's message call-back.
+void Notify(const QelInstallCallBack* request, const std::wstring& text);
+
+// " install -r " with the quoted path; output and class are cleared first.
+// Nonzero when adb was started.
+int AdbInstallPlain(const std::wstring& apkPath, std::string& output, int& errorClass);
+
+// 1 when adb reported success. The card flag adds "-s" on SDK level 8 and
+// later; the message receives the outcome's text.
+int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, std::wstring& message);
+
+int UninstallThenInstall(std::wstring& message, const std::wstring& packageName, const std::wstring& apkPath,
+                         int card, int sdkLevel);
+
+}  // namespace qel_gpk

@@ -1,0 +1,34 @@
+// aapt.exe: the asset tool double. Prints "d badging" of the package files
+// that the phone folder's state knows by file name.
+#include "adb_output.h"
+#include "command_line.h"
+#include "phone_files.h"
+#include "phone_text.h"
+#include "tool_main.h"
+
+using namespace qel_phone;
+
+int main() {
+    const std::vector<std::string> args = ToolArguments();
+    const std::wstring folder = ToolPhoneFolder();
+    if (folder.empty()) return 1;
+    PhoneStore store(folder);
+    store.AppendLog(LogName("aapt"), JoinArgs(args));
+    if (args.size() != 3 || (args[0] != "d" && args[0] != "dump") || args[1] != "badging") {
+        PrintBytes(true, "ERROR: unknown command\r\n");
+        return 1;
+    }
+    const std::wstring path = FromUtf8(args[2]);
+    const Json::Value state = store.Load();
+    const Json::Value* apk = FindPackageFile(state, ToUtf8(NameOf(path)));
+    if (!IsFile(path) || !apk) {
+        PrintBytes(true, "ERROR: dump failed because assets could not be loaded\r\n");
+        return 1;
+    }
+    if ((*apk)["bad"].asBool()) {
+        PrintBytes(true, "ERROR: dump failed because no AndroidManifest.xml found\r\n");
+        return 1;
+    }
+    PrintBytes(false, BadgingText(*apk));
+    return 0;
+}

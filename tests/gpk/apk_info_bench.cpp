@@ -1,0 +1,40 @@
+// Benchmark of the APK reader (not a test): parses every APK named on the
+// command line, the whole list as many rounds as asked, in this one process,
+// and prints the mean time per APK. tools/bench-apk-info.sh runs it beside
+// aapt.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <cstdlib>
+
+#include "QelGpk.h"
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: %ls <rounds> <apk>...\n", argv[0]);
+        return 2;
+    }
+    const int rounds = _wtoi(argv[1]);
+    const int apks = argc - 2;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    int failures = 0;
+    QueryPerformanceCounter(&start);
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < apks; ++i) {
+            QelGpkSpace::QelGpkInfoElement info;
+            ZeroMemory(&info, sizeof info);
+            if (!ParseApkInfo(argv[2 + i], &info)) ++failures;
+            FreeApkInfo(&info);
+        }
+    }
+    QueryPerformanceCounter(&end);
+    const double ms = 1000.0 * (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+    printf("ParseApkInfo: %d APKs x %d rounds in one process: %.3f ms per APK (%d failed)\n", apks, rounds,
+           ms / (apks * rounds), failures);
+    return failures ? 1 : 0;
+}

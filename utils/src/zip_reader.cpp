@@ -1,0 +1,170 @@
+// minizip over the Win32 file functions, so wide (Chinese) paths open.
+#include "zip_reader.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include <minizip/unzip.h>
+#include <minizip/iowin32.h>
+
+namespace qel_internal {
+
+namespace {
+
+const unsigned long kUtf8NameFlag = 1u << 11;
+
+std::wstring NameText(const std::string& raw, unsigned long flags) {
+    if (raw.empty()) return std::wstring();
+    // Names marked UTF-8, or that read as UTF-8, are UTF-8; older archives
+    // carry names in the ANSI code page.
+    UINT codePage = CP_UTF8;
+    DWORD strict = (flags & kUtf8NameFlag) ? 0 : MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(codePage, strict, raw.data(), static_cast<int>(raw.size()), nullptr, 0);
+    if (n <= 0) {
+        codePage = CP_ACP;
+        strict = 0;
+        n = MultiByteToWideChar(codePage, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0);
+        if (n <= 0) return std::wstring();
+    }
+    std::wstring text(n, L'\0');
+    MultiByteToWideChar(codePage, strict, raw.data(), static_cast<int>(raw.size()), &text[0], n);
+    return text;
+}
+
+std::string ToUtf8(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1) return std::string();
+    std::string utf8(n - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+void SetEntryTime(HANDLE file, unsigned long dosDate) {
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(HIWORD(dosDate), LOWORD(dosDate), &local)) return;
+    if (!LocalFileTimeToFileTime(&local, &utc)) return;
+    SetFileTime(file, &utc, &utc, &utc);
+}
+
+}  // namespace
+
+ZipReader::ZipReader(const wchar_t* path) {
+    if (!path || !*path) return;
+    zlib_filefunc64_def io;
+    fill_win32_filefunc64W(&io);
+    file_ = unzOpen2_64(path, &io);
+}
+
+ZipReader::~ZipReader() {
+    if (file_) unzClose(file_);
+    free(block_);
+}
+
+bool ZipReader::EntryCount(unsigned long long& count) {
+    unz_global_info64 info;
+    if (!file_ || unzGetGlobalInfo64(file_, &info) != UNZ_OK) return false;
+    count = info.number_entry;
+    return true;
+}
+
+bool ZipReader::First() { return file_ && unzGoToFirstFile(file_) == UNZ_OK; }
+
+bool ZipReader::Next() { return file_ && unzGoToNextFile(file_) == UNZ_OK; }
+
+bool ZipReader::Locate(const wchar_t* name) {
+    if (!file_ || !name) return false;
+    std::string utf8 = ToUtf8(name);
+    // 2: compare without regard to case.
+    return !utf8.empty() && unzLocateFile(file_, utf8.c_str(), 2) == UNZ_OK;
+}
+
+bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
+    unz_file_info64 info;
+    if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    std::vector<char> name(info.size_filename + 1, '\0');
+    if (unzGetCurrentFileInfo64(file_, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
+                                nullptr, 0) != UNZ_OK)
+        return false;
+    entry.rawName.assign(name.data(), info.size_filename);
+    entry.name = NameText(entry.rawName, info.flag);
+    entry.size = info.uncompressed_size;
+    const char last = entry.rawName.empty() ? '\0' : entry.rawName.back();
+    entry.isFolder = last == '/' || last == '\\';
+    return true;
+}
+
+void* ZipReader::ReadCurrent(unsigned& size) {
+    ZipEntryInfo info;
+    if (!CurrentInfo(info) || info.size == 0 || info.size > 0x7FFFFFFFull) return nullptr;
+    if (unzOpenCurrentFile(file_) != UNZ_OK) return nullptr;
+    const unsigned total = static_cast<unsigned>(info.size);
+    char* bytes = static_cast<char*>(malloc(total));
+    unsigned done = 0;
+    while (bytes && done < total) {
+        int n = unzReadCurrentFile(file_, bytes + done, total - done);
+        if (n <= 0) break;
+        done += static_cast<unsigned>(n);
+    }
+    // Closing after a complete read also checks the entry's CRC.
+    const bool whole = unzCloseCurrentFile(file_) == UNZ_OK && done == total;
+    if (!bytes || !whole) {
+        free(bytes);
+        return nullptr;
+    }
+    size = total;
+    return bytes;
+}
+
+bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock) {
+    unz_file_info64 info;
+    if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
+    if (!block_ || !CreateParentFolders(target)) return false;
+    if (unzOpenCurrentFile(file_) != UNZ_OK) return false;
+    HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        unzCloseCurrentFile(file_);
+        return false;
+    }
+    bool ok = true;
+    for (;;) {
+        int n = unzReadCurrentFile(file_, block_, kBlockSize);
+        if (n == 0) break;
+        DWORD written = 0;
+        if (n < 0 || !WriteFile(out, block_, static_cast<DWORD>(n), &written, nullptr) ||
+            written != static_cast<DWORD>(n)) {
+            ok = false;
+            break;
+        }
+        if (afterBlock) afterBlock();
+    }
+    if (unzCloseCurrentFile(file_) != UNZ_OK) ok = false;
+    if (ok) SetEntryTime(out, info.dosDate);
+    CloseHandle(out);
+    if (!ok) DeleteFileW(target.c_str());
+    return ok;
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateParentFolders(const std::wstring& path) {
+    const size_t last = path.find_last_of(L'\\');
+    if (last == std::wstring::npos) return true;
+    for (size_t pos = path.find(L'\\'); pos != std::wstring::npos && pos <= last;
+         pos = path.find(L'\\', pos + 1)) {
+        const std::wstring folder = path.substr(0, pos);
+        if (folder.empty() || folder.back() == L':') continue;
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && !IsFolder(folder)) return false;
+    }
+    return true;
+}
+
+}  // namespace qel_internal

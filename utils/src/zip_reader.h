@@ -1,0 +1,52 @@
+// Reading zip archives (packages, save packages) through minizip with wide
+// paths: entries found by name without regard to case, read whole into
+// memory or streamed to a file in fixed blocks.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qel_internal {
+
+struct ZipEntryInfo {
+    std::string rawName;   // bytes as stored in the archive
+    std::wstring name;     // rawName as text, separators as stored
+    unsigned long long size = 0;
+    bool isFolder = false;
+};
+
+class ZipReader {
+public:
+    // Extraction streams entries in blocks of this size.
+    static const unsigned kBlockSize = 16384;
+
+    explicit ZipReader(const wchar_t* path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    bool EntryCount(unsigned long long& count);
+    bool First();
+    bool Next();
+    // Makes the entry of that name (UTF-8, case ignored) the current one.
+    bool Locate(const wchar_t* name);
+    bool CurrentInfo(ZipEntryInfo& info);
+    // The current entry's bytes in a buffer from malloc of exactly its size;
+    // null for an empty entry or a failed read (checksum included).
+    void* ReadCurrent(unsigned& size);
+    // Writes the current entry to target (created or replaced) and gives it
+    // the entry's time; afterBlock runs once per block written. A failed
+    // extraction leaves no file behind.
+    bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
+
+private:
+    void* file_ = nullptr;
+    char* block_ = nullptr;
+};
+
+bool IsFolder(const std::wstring& path);
+// Creates every missing folder of path up to its last backslash.
+bool CreateParentFolders(const std::wstring& path);
+
+}  // namespace qel_internal
