@@ -1,7 +1,6 @@
 #include "usb_records.h"
 
-#include <cstdio>
-#include <cstring>
+#include <cwchar>
 
 namespace qel_gpk {
 namespace {

@@ -35,13 +35,24 @@ wine_make_template() {
   )
 }
 
+# Copies the template prefix to $1. The system libraries, nearly all of its
+# 700 MB, are hard links to the template: Wine only reads them, and a run
+# makes a prefix per isolated test. Everything else is a real copy, since
+# Wine and the tests rewrite files such as the registry and win.ini in place.
+wine_copy_template() {
+  local shared="./drive_c/windows/system32 ./drive_c/windows/winsxs" d
+  tar -C "$QEL_WINE_TEMPLATE" $(for d in $shared; do printf -- '--exclude=%s ' "$d"; done) -cf - . |
+    tar -C "$1" -xf -
+  for d in $shared; do cp -al "$QEL_WINE_TEMPLATE/$d" "$1/$d"; done
+}
+
 # Makes sure the prefix in WINEPREFIX exists (a copy of the template) and its
 # server runs persistently with no inherited stdio or descriptors.
 wine_ready_prefix() {
   if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     wine_make_template
-    rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
-    cp -a "$QEL_WINE_TEMPLATE" "$WINEPREFIX.tmp"
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"; mkdir -p "$WINEPREFIX.tmp"
+    wine_copy_template "$WINEPREFIX.tmp"
     mv "$WINEPREFIX.tmp" "$WINEPREFIX"
   fi
   "$WINESERVER" -p120 </dev/null >/dev/null 2>&1 9>&- || true
