@@ -2,6 +2,7 @@
 // beside it, so the upkeep takes its components from this folder. "check"
 // starts the upkeep and answers "done" once the upkeep's thread has ended.
 #include "QelUtils.h"
+#include "command_loop.h"
 
 #include <tlhelp32.h>
 
@@ -40,17 +41,9 @@ void CheckAndWait() {
 }  // namespace
 
 int main() {
-    char line[256];
-    while (fgets(line, sizeof line, stdin)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strcmp(line, "quit") == 0) break;
-        if (strcmp(line, "check") == 0) {
-            CheckAndWait();
-            printf("done\n");
-        } else {
-            printf("unknown command\n");
-        }
-        fflush(stdout);
-    }
-    return 0;
+    return qel_probe::RunCommandLoop([](const std::string& command) -> std::string {
+        if (command != "check") return "unknown command";
+        CheckAndWait();
+        return "done";
+    });
 }

@@ -2,6 +2,7 @@
 // settings through the utility library beside it, so qelDownload.ini can be
 // put beside this program rather than beside the test.
 #include "QelUtils.h"
+#include "command_loop.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,13 +31,4 @@ std::string Answer(const std::string& command) {
 
 }  // namespace
 
-int main() {
-    char line[1024];
-    while (fgets(line, sizeof line, stdin)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strcmp(line, "quit") == 0) break;
-        printf("%s\n", Answer(line).c_str());
-        fflush(stdout);
-    }
-    return 0;
-}
+int main() { return qel_probe::RunCommandLoop(Answer); }

@@ -1,6 +1,7 @@
 // A second process that loads the utility library beside it and answers one
 // command per input line, so tests can watch what processes share.
 #include "QelUtils.h"
+#include "command_loop.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,13 +29,4 @@ std::string Answer(const std::string& command) {
 
 }  // namespace
 
-int main() {
-    char line[1024];
-    while (fgets(line, sizeof line, stdin)) {
-        line[strcspn(line, "\r\n")] = '\0';
-        if (strcmp(line, "quit") == 0) break;
-        printf("%s\n", Answer(line).c_str());
-        fflush(stdout);
-    }
-    return 0;
-}
+int main() { return qel_probe::RunCommandLoop(Answer); }

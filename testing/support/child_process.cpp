@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <gtest/gtest.h>
+
 namespace qel_test {
 
 ChildProcess::~ChildProcess() {
@@ -72,6 +74,13 @@ int ChildProcess::Wait(DWORD timeoutMs) {
     DWORD code = 0;
     GetExitCodeProcess(info_.hProcess, &code);
     return static_cast<int>(code);
+}
+
+std::string Ask(ChildProcess& probe, const std::string& command) {
+    std::string reply;
+    EXPECT_TRUE(probe.WriteLine(command)) << "cannot send " << command;
+    EXPECT_TRUE(probe.ReadLine(reply)) << "no reply to " << command;
+    return reply;
 }
 
 std::wstring BesideTest(const std::wstring& name) {

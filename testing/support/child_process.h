@@ -32,6 +32,10 @@ private:
     std::string pending_;
 };
 
+// Sends one command line and returns the line that answers it; a missing
+// answer fails the test and gives an empty text.
+std::string Ask(ChildProcess& probe, const std::string& command);
+
 // Full path of a program or library beside the running test executable.
 std::wstring BesideTest(const std::wstring& name);
 

@@ -28,13 +28,6 @@ protected:
     static void WriteConfig(const std::string& text) { ASSERT_TRUE(WriteFileBytes(ConfigPath(), text)); }
 };
 
-std::string Ask(ChildProcess& probe, const std::string& command) {
-    std::string reply;
-    EXPECT_TRUE(probe.WriteLine(command));
-    EXPECT_TRUE(probe.ReadLine(reply)) << "no reply to " << command;
-    return reply;
-}
-
 }  // namespace
 
 TEST_F(ConfigFile, MissingFilesReadAsDefaults) {

@@ -29,13 +29,6 @@ struct ProbeFolder {
     bool Start(ChildProcess& probe) { return probe.Start(L"\"" + (dir / L"utils_probe.exe") + L"\""); }
 };
 
-std::string Ask(ChildProcess& probe, const std::string& command) {
-    std::string reply;
-    EXPECT_TRUE(probe.WriteLine(command));
-    EXPECT_TRUE(probe.ReadLine(reply)) << "no reply to " << command;
-    return reply;
-}
-
 }  // namespace
 
 TEST(RandomText, RejectsNullBufferAndZeroCount) {

@@ -29,10 +29,4 @@ inline std::string NextLine(ChildProcess& probe) {
     return line;
 }
 
-// One command and the line that answers it.
-inline std::string Ask(ChildProcess& probe, const std::string& command) {
-    EXPECT_TRUE(probe.WriteLine(command));
-    return NextLine(probe);
-}
-
 }  // namespace qel_test
