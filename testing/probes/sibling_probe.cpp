@@ -6,6 +6,7 @@
 // the shell starts the download manager, it only shows that sibling's
 // window until the window is closed.
 #include "QelUtils.h"
+#include "test_files.h"
 
 #include <shellapi.h>
 
@@ -22,21 +23,8 @@ const UINT kInputEnded = WM_APP + 2;
 
 std::vector<HWND> g_windows;
 
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
-                        nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
-}
+using qel_test::Utf8;
+using qel_test::Wide;
 
 void Print(const std::string& line) {
     printf("%s\n", line.c_str());
