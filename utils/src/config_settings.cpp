@@ -1,6 +1,7 @@
 // The download, installer and market settings records and QelConfig.ini.
 // Every key is visited even after one fails, so a record is always filled
-// as far as the file and the defaults allow.
+// as far as the file and the defaults allow. Each record's keys are listed
+// once; reading, saving and restoring walk the same list.
 #include "QelUtils.h"
 #include "config_file.h"
 
@@ -15,124 +16,117 @@ const wchar_t kDownload[] = L"Download";
 const wchar_t kInstaller[] = L"Installer";
 const wchar_t kMarket[] = L"Market";
 
-template <size_t N>
-bool ReadTextField(const QelConfigFile& config, const wchar_t* section, const wchar_t* key,
-                   wchar_t (&field)[N]) {
-    return config.ReadText(section, key, field, N);
+// One operation on the keys of one section, for int and fixed-width text
+// fields alike.
+struct SectionKeys {
+    explicit SectionKeys(const wchar_t* name) : config(ConfigFile()), section(name) {}
+    const QelConfigFile& config;
+    const wchar_t* section;
+};
+
+struct ReadKeys : SectionKeys {
+    using SectionKeys::SectionKeys;
+    bool operator()(const wchar_t* key, int& field) const { return config.ReadInt(section, key, field); }
+    template <size_t N>
+    bool operator()(const wchar_t* key, wchar_t (&field)[N]) const {
+        return config.ReadText(section, key, field, N);
+    }
+};
+
+struct RestoreKeys : SectionKeys {
+    using SectionKeys::SectionKeys;
+    bool operator()(const wchar_t* key, int& field) const { return config.RestoreInt(section, key, field); }
+    template <size_t N>
+    bool operator()(const wchar_t* key, wchar_t (&field)[N]) const {
+        return config.RestoreText(section, key, field, N);
+    }
+};
+
+struct WriteKeys : SectionKeys {
+    using SectionKeys::SectionKeys;
+    bool operator()(const wchar_t* key, int& field) const { return config.WriteInt(section, key, field); }
+    template <size_t N>
+    bool operator()(const wchar_t* key, wchar_t (&field)[N]) const {
+        return config.WriteText(section, key, field, N);
+    }
+};
+
+// The download keys after SavePath, which the host's own file may override.
+template <typename Keys>
+bool DownloadKeysAfterSavePath(QelDownloadSpace::QelDownSetting& s, const Keys& keys) {
+    bool ok = keys(L"MaxDownloadCount", s.MaxDownloadCount);
+    ok = keys(L"DownloadTaskAutoLevel", s.DownloadTaskAutoLevel) && ok;
+    ok = keys(L"DownloadCompleteAudio", s.DownloadCompleteAudio) && ok;
+    ok = keys(L"DownloadInfo", s.DownloadInfo) && ok;
+    return keys(L"DownloadedSound", s.DownloadedSound) && ok;
 }
 
-template <size_t N>
-bool RestoreTextField(const QelConfigFile& config, const wchar_t* section, const wchar_t* key,
-                      wchar_t (&field)[N]) {
-    return config.RestoreText(section, key, field, N);
+template <typename Keys>
+int DownloadKeys(QelDownloadSpace::QelDownSetting* s) {
+    if (!s) return 0;
+    const Keys keys(kDownload);
+    bool ok = keys(L"SavePath", s->SavePath);
+    return DownloadKeysAfterSavePath(*s, keys) && ok ? 1 : 0;
 }
 
-template <size_t N>
-bool WriteTextField(const QelConfigFile& config, const wchar_t* section, const wchar_t* key,
-                    const wchar_t (&field)[N]) {
-    return config.WriteText(section, key, field, N);
+template <typename Keys>
+int BaseKeys(QelInstallerSpace::QelBaseSetting* s) {
+    if (!s) return 0;
+    const Keys keys(kInstaller);
+    bool ok = keys(L"Startup", s->Startup);
+    ok = keys(L"CheckAssociate", s->CheckAssociate) && ok;
+    ok = keys(L"OnSdcard", s->OnSdcard) && ok;
+    ok = keys(L"AssociateFile", s->AssociateFile) && ok;
+    return keys(L"ShowIcon", s->ShowIcon) && ok ? 1 : 0;
+}
+
+template <typename Keys>
+int MarketKeys(QelInstallerSpace::QelMarketSetting* s) {
+    if (!s) return 0;
+    const Keys keys(kMarket);
+    bool ok = keys(L"Name", s->Name);
+    ok = keys(L"Downloaded", s->Downloaded) && ok;
+    return keys(L"Installed", s->Installed) && ok ? 1 : 0;
 }
 
 }  // namespace
 
 int QelUtilsBase::ReadDownConfig(QelDownloadSpace::QelDownSetting* setting) {
     if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = true;
-    std::wstring hostSavePath = GetDownConfileFile();
-    if (!hostSavePath.empty())
-        qel_internal::CopyToField(setting->SavePath, std::size(setting->SavePath),
-                                  hostSavePath.c_str());
-    else
-        ok &= ReadTextField(config, kDownload, L"SavePath", setting->SavePath);
-    ok &= config.ReadInt(kDownload, L"MaxDownloadCount", setting->MaxDownloadCount);
-    ok &= config.ReadInt(kDownload, L"DownloadTaskAutoLevel", setting->DownloadTaskAutoLevel);
-    ok &= config.ReadInt(kDownload, L"DownloadCompleteAudio", setting->DownloadCompleteAudio);
-    ok &= ReadTextField(config, kDownload, L"DownloadInfo", setting->DownloadInfo);
-    ok &= ReadTextField(config, kDownload, L"DownloadedSound", setting->DownloadedSound);
-    return ok ? 1 : 0;
+    const std::wstring hostSavePath = GetDownConfileFile();
+    if (hostSavePath.empty()) return DownloadKeys<ReadKeys>(setting);
+    qel_internal::CopyToField(setting->SavePath, std::size(setting->SavePath), hostSavePath.c_str());
+    return DownloadKeysAfterSavePath(*setting, ReadKeys(kDownload)) ? 1 : 0;
 }
 
 int QelUtilsBase::SaveDownConfig(QelDownloadSpace::QelDownSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = WriteTextField(config, kDownload, L"SavePath", setting->SavePath);
-    ok &= config.WriteInt(kDownload, L"MaxDownloadCount", setting->MaxDownloadCount);
-    ok &= config.WriteInt(kDownload, L"DownloadTaskAutoLevel", setting->DownloadTaskAutoLevel);
-    ok &= config.WriteInt(kDownload, L"DownloadCompleteAudio", setting->DownloadCompleteAudio);
-    ok &= WriteTextField(config, kDownload, L"DownloadInfo", setting->DownloadInfo);
-    ok &= WriteTextField(config, kDownload, L"DownloadedSound", setting->DownloadedSound);
-    return ok ? 1 : 0;
+    return DownloadKeys<WriteKeys>(setting);
 }
 
 int QelUtilsBase::RestoreDownConfig(QelDownloadSpace::QelDownSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = RestoreTextField(config, kDownload, L"SavePath", setting->SavePath);
-    ok &= config.RestoreInt(kDownload, L"MaxDownloadCount", setting->MaxDownloadCount);
-    ok &= config.RestoreInt(kDownload, L"DownloadTaskAutoLevel", setting->DownloadTaskAutoLevel);
-    ok &= config.RestoreInt(kDownload, L"DownloadCompleteAudio", setting->DownloadCompleteAudio);
-    ok &= RestoreTextField(config, kDownload, L"DownloadInfo", setting->DownloadInfo);
-    ok &= RestoreTextField(config, kDownload, L"DownloadedSound", setting->DownloadedSound);
-    return ok ? 1 : 0;
+    return DownloadKeys<RestoreKeys>(setting);
 }
 
 int QelUtilsBase::ReadBaseConfig(QelInstallerSpace::QelBaseSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = config.ReadInt(kInstaller, L"Startup", setting->Startup);
-    ok &= config.ReadInt(kInstaller, L"CheckAssociate", setting->CheckAssociate);
-    ok &= config.ReadInt(kInstaller, L"OnSdcard", setting->OnSdcard);
-    ok &= config.ReadInt(kInstaller, L"AssociateFile", setting->AssociateFile);
-    ok &= config.ReadInt(kInstaller, L"ShowIcon", setting->ShowIcon);
-    return ok ? 1 : 0;
+    return BaseKeys<ReadKeys>(setting);
 }
 
 int QelUtilsBase::SaveBaseConfig(QelInstallerSpace::QelBaseSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = config.WriteInt(kInstaller, L"Startup", setting->Startup);
-    ok &= config.WriteInt(kInstaller, L"CheckAssociate", setting->CheckAssociate);
-    ok &= config.WriteInt(kInstaller, L"OnSdcard", setting->OnSdcard);
-    ok &= config.WriteInt(kInstaller, L"AssociateFile", setting->AssociateFile);
-    ok &= config.WriteInt(kInstaller, L"ShowIcon", setting->ShowIcon);
-    return ok ? 1 : 0;
+    return BaseKeys<WriteKeys>(setting);
 }
 
 int QelUtilsBase::RestoreBaseConfig(QelInstallerSpace::QelBaseSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = config.RestoreInt(kInstaller, L"Startup", setting->Startup);
-    ok &= config.RestoreInt(kInstaller, L"CheckAssociate", setting->CheckAssociate);
-    ok &= config.RestoreInt(kInstaller, L"OnSdcard", setting->OnSdcard);
-    ok &= config.RestoreInt(kInstaller, L"AssociateFile", setting->AssociateFile);
-    ok &= config.RestoreInt(kInstaller, L"ShowIcon", setting->ShowIcon);
-    return ok ? 1 : 0;
+    return BaseKeys<RestoreKeys>(setting);
 }
 
 int QelUtilsBase::ReadMarketConfig(QelInstallerSpace::QelMarketSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = ReadTextField(config, kMarket, L"Name", setting->Name);
-    ok &= config.ReadInt(kMarket, L"Downloaded", setting->Downloaded);
-    ok &= config.ReadInt(kMarket, L"Installed", setting->Installed);
-    return ok ? 1 : 0;
+    return MarketKeys<ReadKeys>(setting);
 }
 
 int QelUtilsBase::SaveMarketConfig(QelInstallerSpace::QelMarketSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = WriteTextField(config, kMarket, L"Name", setting->Name);
-    ok &= config.WriteInt(kMarket, L"Downloaded", setting->Downloaded);
-    ok &= config.WriteInt(kMarket, L"Installed", setting->Installed);
-    return ok ? 1 : 0;
+    return MarketKeys<WriteKeys>(setting);
 }
 
 int QelUtilsBase::RestoreMarketConfig(QelInstallerSpace::QelMarketSetting* setting) {
-    if (!setting) return 0;
-    const QelConfigFile& config = ConfigFile();
-    bool ok = RestoreTextField(config, kMarket, L"Name", setting->Name);
-    ok &= config.RestoreInt(kMarket, L"Downloaded", setting->Downloaded);
-    ok &= config.RestoreInt(kMarket, L"Installed", setting->Installed);
-    return ok ? 1 : 0;
+    return MarketKeys<RestoreKeys>(setting);
 }
