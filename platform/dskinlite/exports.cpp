@@ -51,6 +51,23 @@ int CopyOut(const std::wstring& value, LPWSTR buffer, int size) {
     return n;
 }
 
+// Changes one named item of one list row under the kit's lock, then redraws
+// the row outside it.
+template <typename Change>
+int ChangeRowItem(HWND list, int row, LPCWSTR item, int redraw, Change change) {
+    SkinnedList* l;
+    {
+        Lock lock(TheKit().lock);
+        l = Skinned<SkinnedList>(list, DS_KIND_LIST);
+        ItemsState* state = Row(l, row);
+        const int i = state && item ? FindItem(l->El().items, item) : -1;
+        if (i < 0) return 0;
+        change(state->items[i]);
+    }
+    l->RedrawRow(row, redraw != 0);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,31 +159,11 @@ int WINAPI dsSetDrawItemValue(HWND dialog, LPCWSTR item, LPCWSTR value, int redr
 }
 
 int WINAPI dsSetDrawItemVisibleEx(HWND list, int row, int, LPCWSTR item, int visible, int redraw) {
-    SkinnedList* l;
-    {
-        Lock lock(TheKit().lock);
-        l = Skinned<SkinnedList>(list, DS_KIND_LIST);
-        ItemsState* state = Row(l, row);
-        const int i = state && item ? FindItem(l->El().items, item) : -1;
-        if (i < 0) return 0;
-        state->items[i].visible = visible != 0;
-    }
-    l->RedrawRow(row, redraw != 0);
-    return 1;
+    return ChangeRowItem(list, row, item, redraw, [&](auto& state) { state.visible = visible != 0; });
 }
 
 int WINAPI dsSetDrawItemValueEx(HWND list, int row, int, LPCWSTR item, LPCWSTR value, int redraw) {
-    SkinnedList* l;
-    {
-        Lock lock(TheKit().lock);
-        l = Skinned<SkinnedList>(list, DS_KIND_LIST);
-        ItemsState* state = Row(l, row);
-        const int i = state && item ? FindItem(l->El().items, item) : -1;
-        if (i < 0) return 0;
-        state->items[i].value = value ? value : L"";
-    }
-    l->RedrawRow(row, redraw != 0);
-    return 1;
+    return ChangeRowItem(list, row, item, redraw, [&](auto& state) { state.value = value ? value : L""; });
 }
 
 int WINAPI dsSetProgressItemPos(HWND list, int row, int, int pos) {
