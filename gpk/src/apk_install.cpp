@@ -128,6 +128,18 @@ void Notify(const QelInstallCallBack* request, const std::wstring& text) {
     if (request->messageProc) request->messageProc(text.c_str(), 0);
 }
 
+int InstallResult(int started, int errorClass, const std::string& output, std::wstring& message) {
+    if (!started || errorClass != kAdbOk) {
+        AdbErrorText(errorClass, message, started);
+        return 0;
+    }
+    int success = 0;
+    int lastError = AdbLastError();
+    message = InstallOutputText(output, success, lastError);
+    SetAdbLastError(lastError);
+    return success;
+}
+
 int AdbInstallPlain(const std::wstring& apkPath, std::string& output, int& errorClass) {
     output.clear();
     errorClass = kAdbOk;
@@ -146,15 +158,7 @@ int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, st
          output.find("Failure [INSTALL_FAILED_MEDIA_UNAVAILABLE]") != std::string::npos)) {
         started = AdbInstallPlain(apkPath, output, errorClass);
     }
-    if (!started || errorClass != kAdbOk) {
-        AdbErrorText(errorClass, message, started);
-        return 0;
-    }
-    int success = 0;
-    int lastError = AdbLastError();
-    message = InstallOutputText(output, success, lastError);
-    SetAdbLastError(lastError);
-    return success;
+    return InstallResult(started, errorClass, output, message);
 }
 
 int UninstallThenInstall(std::wstring& message, const std::wstring& packageName, const std::wstring& apkPath,

@@ -15,6 +15,10 @@ void Notify(const QelInstallCallBack* request, const std::wstring& text);
 // Nonzero when adb was started.
 int AdbInstallPlain(const std::wstring& apkPath, std::string& output, int& errorClass);
 
+// The result of an adb install run: its error text when adb itself failed,
+// else the text of the install output, with the module's last error set.
+int InstallResult(int started, int errorClass, const std::string& output, std::wstring& message);
+
 // 1 when adb reported success. The card flag adds "-s" on SDK level 8 and
 // later; the message receives the outcome's text.
 int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, std::wstring& message);

@@ -144,14 +144,7 @@ int InstallPlain(const std::wstring& apk, std::wstring& result) {
     std::string output;
     int errorClass = kAdbOk;
     const int started = AdbInstallPlain(apk, output, errorClass);
-    if (!started || errorClass != kAdbOk) {
-        AdbErrorText(errorClass, result, started);
-        return 0;
-    }
-    int success = 0;
-    int lastError = AdbLastError();
-    result = InstallOutputText(output, success, lastError);
-    SetAdbLastError(lastError);
+    const int success = InstallResult(started, errorClass, output, result);
     if (result == Message(kMsgPhoneStorageFull)) SetAdbLastError(2012);
     return success;
 }
