@@ -157,10 +157,13 @@ int QueryIconCache(sqlite3* db, IconCacheRecord* record) {
 
 // The row goes in inside its own transaction, so a failure at any point
 // leaves no part of it behind; a row without its icon is never written, as
-// it could never be used and its fileId could never be stored again.
+// it could never be used and its fileId could never be stored again. The
+// commit syncs to disk less often than SQLite's default: a row lost to a
+// power cut is only parsed again, and the file stays whole.
 int InsertIconCache(sqlite3* db, const IconCacheRecord* record) {
     if (!db || !record || !record->iconData || record->iconSize == 0) return 0;
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Exec(db, "PRAGMA synchronous=NORMAL;");
     if (!Exec(db, "BEGIN IMMEDIATE;")) return 0;
     if (InsertRow(db, record) && Exec(db, "COMMIT;")) return 1;
     Exec(db, "ROLLBACK;");

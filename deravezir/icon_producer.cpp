@@ -91,6 +91,17 @@ std::unique_ptr<IStream, StreamRelease> StreamOf(const unsigned char* bytes, uns
 }
 
 
+// An icon of exactly edge x edge pixels (the aspect ratio is not kept).
+HICON IconOf(GpBitmap* bitmap, int edge) {
+    GpImage* thumbnail = nullptr;
+    if (DllExports::GdipGetImageThumbnail(bitmap, edge, edge, &thumbnail, nullptr, nullptr) != Ok || !thumbnail)
+        return nullptr;
+    HICON icon = nullptr;
+    if (DllExports::GdipCreateHICONFromBitmap(static_cast<GpBitmap*>(thumbnail), &icon) != Ok) icon = nullptr;
+    DllExports::GdipDisposeImage(thumbnail);
+    return icon;
+}
+
 }  // namespace
 
 int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small) {
@@ -107,32 +118,24 @@ int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICO
     } else if (!ReadPackage(db.get(), fileName, gpk, record, icon)) {
         return 0;
     }
-    HICON smallIcon = nullptr, largeIcon = nullptr;
-    if (!IconFromPngBuffer(icon.data, icon.size, kSmallIconEdge, &smallIcon) ||
-        !IconFromPngBuffer(icon.data, icon.size, kLargeIconEdge, &largeIcon)) {
+    return IconsFromPngBuffer(icon.data, icon.size, large, small);
+}
+
+int IconsFromPngBuffer(const unsigned char* bytes, unsigned count, HICON* large, HICON* small) {
+    if (!bytes || count == 0 || !large || !small) return 0;
+    auto stream = StreamOf(bytes, count);
+    if (!stream) return 0;
+    GpBitmap* bitmap = nullptr;
+    if (DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap) != Ok || !bitmap) return 0;
+    HICON smallIcon = IconOf(bitmap, kSmallIconEdge);
+    HICON largeIcon = smallIcon ? IconOf(bitmap, kLargeIconEdge) : nullptr;
+    DllExports::GdipDisposeImage(bitmap);
+    if (!largeIcon) {
         if (smallIcon) DestroyIcon(smallIcon);
         return 0;
     }
     *small = smallIcon;
     *large = largeIcon;
-    return 1;
-}
-
-int IconFromPngBuffer(const unsigned char* bytes, unsigned count, int edge, HICON* icon) {
-    if (!bytes || count == 0 || !icon) return 0;
-    auto stream = StreamOf(bytes, count);
-    if (!stream) return 0;
-    GpBitmap* bitmap = nullptr;
-    if (DllExports::GdipCreateBitmapFromStream(stream.get(), &bitmap) != Ok || !bitmap) return 0;
-    GpImage* thumbnail = nullptr;
-    HICON made = nullptr;
-    if (DllExports::GdipGetImageThumbnail(bitmap, edge, edge, &thumbnail, nullptr, nullptr) == Ok && thumbnail) {
-        if (DllExports::GdipCreateHICONFromBitmap(static_cast<GpBitmap*>(thumbnail), &made) != Ok) made = nullptr;
-        DllExports::GdipDisposeImage(thumbnail);
-    }
-    DllExports::GdipDisposeImage(bitmap);
-    if (!made) return 0;
-    *icon = made;
     return 1;
 }
 

@@ -12,9 +12,9 @@ const int kLargeIconEdge = 96;
 
 // 1 when both icons were made; nothing is handed out otherwise.
 int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small);
-// An icon of exactly edge x edge pixels from encoded image bytes; needs GDI+
-// started by the caller.
-int IconFromPngBuffer(const unsigned char* bytes, unsigned count, int edge, HICON* icon);
+// Both icons from encoded image bytes, decoded once; needs GDI+ started by
+// the caller. 1 when both were made; nothing is handed out otherwise.
+int IconsFromPngBuffer(const unsigned char* bytes, unsigned count, HICON* large, HICON* small);
 // "icon\apk.ico" or "icon\gpk.ico" beside the module; a missing file gives
 // null icons and still 1.
 int LoadFallbackIcons(const wchar_t* fileName, int gpk, HICON* large, HICON* small);

@@ -265,10 +265,14 @@ TEST_F(IconHandler, UnreadableIconGivesTheFallbackOfThePackagesKind) {
     ASSERT_TRUE(WriteGpk(dir / L"broken_icon.gpk", "\x89PNG\r\n\x1a\n not an image"));
     ASSERT_TRUE(qel_fixture::WriteZip(dir / L"broken_manifest.apk", qel_fixture::ApkEntries()));
     ASSERT_TRUE(WriteGpk(dir / L"gpk_inside.apk", "\x89PNG\r\n\x1a\n not an image"));
+    ASSERT_TRUE(qel_fixture::WriteZip(dir / L"game.xpk", qel_fixture::XpkEntries("<package/>")));
     const struct {
         const wchar_t* name;
         unsigned tile;
-    } cases[] = {{L"broken_icon.gpk", kGpkTile}, {L"broken_manifest.apk", kApkTile}, {L"gpk_inside.apk", kGpkTile}};
+    } cases[] = {{L"broken_icon.gpk", kGpkTile},
+                 {L"broken_manifest.apk", kApkTile},
+                 {L"gpk_inside.apk", kGpkTile},
+                 {L"game.xpk", kApkTile}};
     for (const auto& c : cases) {
         const Icons icons = IconsOf(dir / c.name);
         EXPECT_EQ(S_OK, icons.result) << Utf8(c.name);
