@@ -1,7 +1,7 @@
 // Benchmark of the APK reader (not a test): parses every APK named on the
 // command line, the whole list as many rounds as asked, in this one process,
-// and prints the mean time per APK. tools/bench-apk-info.sh runs it beside
-// aapt.
+// and prints the mean time per APK in milliseconds. tools/bench-apk-info.sh
+// runs it beside aapt.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -34,7 +34,7 @@ int main() {
     }
     QueryPerformanceCounter(&end);
     const double ms = 1000.0 * (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
-    printf("ParseApkInfo: %d APKs x %d rounds in one process: %.3f ms per APK (%d failed)\n", apks, rounds,
-           ms / (apks * rounds), failures);
+    printf("%.3f\n", ms / (apks * rounds));
+    if (failures) fprintf(stderr, "%d of %d APKs failed\n", failures, apks * rounds);
     return failures ? 1 : 0;
 }
