@@ -6,7 +6,6 @@
 
 #include <cwchar>
 #include <vector>
-#include <sys/stat.h>
 
 namespace {
 
@@ -121,7 +120,10 @@ unsigned int QelUtilsBase::CalcFileCrcFast(const wchar_t* path) {
 
 unsigned long long QelUtilsBase::CalcFileSize(const wchar_t* path) {
     if (!path || wcspbrk(path, L"?*")) return 0;
-    struct _stat64 status;
-    if (_wstat64(path, &status) != 0) return 0;
-    return static_cast<unsigned long long>(status.st_size);
+    // One query instead of the C runtime's several; a folder counts 0 either way.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!*path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
