@@ -4,8 +4,9 @@
 # `aapt dump badging` process per APK, over three groups: 20 small APKs of
 # growing size built with aapt, one large APK with many resources and
 # locales (about 12 MB, 850 entries) built with aapt, and the system's
-# framework-res.apk. Prints the time per APK of both and the ratio of aapt's
-# time to ours for each group. Not part of the tests.
+# framework-res.apk. Prints the time per APK of both in the fastest of the
+# rounds and the ratio of aapt's time to ours for each group. Not part of the
+# tests.
 #   QEL_BUILD_DIR moves the build folder; QEL_BENCH_ROUNDS repeats each
 #   group (default 10); QEL_WINE_ROOT applies as for the tests.
 set -euo pipefail
@@ -78,23 +79,24 @@ PY
 aapt package -f -M "$WORK/large/AndroidManifest.xml" -S "$WORK/large/res" -A "$WORK/large/assets" \
   -I "$FRAMEWORK" -F "$WORK/large.apk"
 
-# Time per APK of both over a group, and aapt's time over ours.
+# Time per APK of both over a group (fastest round), and aapt's over ours.
 bench_group() {
   local label=$1; shift
-  local paths=() apk ours start end
+  local paths=() apk ours start end best=
   for apk in "$@"; do paths+=("Z:${apk//\//\\}"); done
-  ours=$("$ROOT/tools/wine/run.sh" "$BUILD/x64/bin/gpk_apk_info_bench.exe" "$ROUNDS" "${paths[@]}")
-  start=$(date +%s%N)
+  ours=$("$ROOT/tools/wine/run.sh" "$BUILD/x64/bin/gpk_apk_info_bench.exe" "$ROUNDS" "${paths[@]}" | tr -d '\r')
   for _ in $(seq "$ROUNDS"); do
+    start=$(date +%s%N)
     for apk in "$@"; do aapt dump badging "$apk" >/dev/null; done
+    end=$(date +%s%N)
+    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
   done
-  end=$(date +%s%N)
-  awk -v ours="$ours" -v ns=$((end - start)) -v n=$(($# * ROUNDS)) -v label="$label" \
+  awk -v ours="$ours" -v ns="$best" -v n=$# -v label="$label" \
     'BEGIN { aapt = ns / n / 1e6
-             printf "%-28s ParseApkInfo %8.3f ms   aapt dump badging %8.3f ms   aapt/ours %6.1f\n",
+             printf "%-32s ParseApkInfo %8.3f ms   aapt dump badging %8.3f ms   aapt/ours %6.1f\n",
                     label, ours, aapt, aapt / ours }'
 }
-echo "Time per APK, $ROUNDS rounds (ParseApkInfo all in one process, aapt one process per APK):"
+echo "Time per APK, fastest of $ROUNDS rounds (ParseApkInfo all in one process, aapt one process per APK):"
 bench_group "20 small APKs" "${small[@]}"
 bench_group "large APK ($(unzip -Z1 "$WORK/large.apk" | wc -l) entries, $(($(stat -c %s "$WORK/large.apk") / 1048576)) MB)" \
   "$WORK/large.apk"
