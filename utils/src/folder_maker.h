@@ -4,13 +4,15 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace qel_internal {
 
 class FolderMaker {
 public:
-    // Creates every missing folder of path up to its last backslash.
-    bool MakeParentsOf(const std::wstring& path);
+    // Creates every missing folder of path up to its last backslash; made,
+    // when given, receives each folder this call created, outermost first.
+    bool MakeParentsOf(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 
 private:
     // Folders this extraction created or found in place.

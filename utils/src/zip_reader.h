@@ -42,8 +42,11 @@ public:
     // the entry's time; afterBlock runs once per block written. A failed
     // extraction leaves no file behind.
     bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
-    // Creates the folders above path, each folder once per archive.
-    bool MakeParentFolders(const std::wstring& path) { return folders_.MakeParentsOf(path); }
+    // Creates the folders above path, each folder once per archive; made,
+    // when given, receives each folder this call created, outermost first.
+    bool MakeParentFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr) {
+        return folders_.MakeParentsOf(path, made);
+    }
 
 private:
     void* file_ = nullptr;
