@@ -14,7 +14,7 @@ namespace zip_io {
 
 namespace {
 
-const unsigned kWindowSize = 64 * 1024;
+const unsigned kWindowSize = 16 * 1024;
 
 struct Window {
     unsigned long long start = 0;
@@ -55,14 +55,24 @@ Window* WindowAt(CachedFile& file, unsigned long long position) {
     return nullptr;
 }
 
+// A window starts at the position asked for, except when that lies just
+// before another window: minizip looks for the directory's end records
+// reading backwards from the end of the file, a kilobyte at a time.
+unsigned long long WindowStart(const CachedFile& file) {
+    for (const Window& window : file.windows)
+        if (window.length && file.position < window.start && window.start - file.position < kWindowSize)
+            return window.start > kWindowSize ? window.start - kWindowSize : 0;
+    return file.position;
+}
+
 Window* Refill(CachedFile& file) {
     Window& oldest = file.windows[0].lastUse <= file.windows[1].lastUse ? file.windows[0] : file.windows[1];
-    oldest.start = file.position;
+    oldest.start = WindowStart(file);
     oldest.length = 0;
     unsigned got = 0;
-    if (!ReadAt(file, file.position, oldest.bytes, kWindowSize, got) || got == 0) return nullptr;
+    if (!ReadAt(file, oldest.start, oldest.bytes, kWindowSize, got)) return nullptr;
     oldest.length = got;
-    return &oldest;
+    return oldest.Holds(file.position) ? &oldest : nullptr;
 }
 
 voidpf ZCALLBACK Open(voidpf, const void* path, int mode) {
