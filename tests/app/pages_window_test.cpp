@@ -178,6 +178,31 @@ TEST_F(PagesWindow, CommandsOfForeignPagesAndSubFramesAreCancelledAndIgnored) {
     other->Release();
 }
 
+TEST_F(PagesWindow, GamePagesFromTheHomePanelAndTheBigGameCommand) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    *g_pDeviceIdentity = {L"x86", L"160", L"10", L"Phone", L"", L""};
+    g_bPhoneConnected = 1;
+    Dlg().OnHomeTab();
+    Dlg().m_homeDlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HOME_BRAND, BN_CLICKED));
+    StandInRequest brand;
+    EXPECT_TRUE(WaitForRequest("/index.php", "action=brandv2", &brand));
+    EXPECT_EQ(std::string::npos, brand.queryBytes.find("ifconnected")) << "the brand page never names the phone";
+    EXPECT_TRUE(Checked(IDC_TAB_STORE));
+
+    Dlg().OnHomeTab();
+    IDispatch* home = DispatchOf(Dlg().m_homeBrowser);
+    ASSERT_FALSE(HomeBeforeNavigate(home, PageHost() + L"/index.php?action=homev2"));
+    EXPECT_TRUE(HomeBeforeNavigate(home, L"qel:biggame"));
+    EXPECT_TRUE(WaitForRequest("/index.php", "action=bigv2&opt=index&ifconnected=1&density=160"));
+    EXPECT_TRUE(Checked(IDC_TAB_STORE));
+
+    Dlg().OnHomeTab();
+    EXPECT_EQ(1, Dlg().SendMessage(UM_SHOW_GAME_PAGE, 0, 2)) << "any other value only selects the store";
+    EXPECT_TRUE(Checked(IDC_TAB_STORE));
+    g_bPhoneConnected = 0;
+    home->Release();
+}
+
 TEST_F(PagesWindow, RefreshRetriesTheAddressThatFailed) {
     ASSERT_TRUE(WebStandIn::Reset());
     IDispatch* store = DispatchOf(Dlg().m_storeBrowser);
