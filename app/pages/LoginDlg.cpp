@@ -82,7 +82,6 @@ void CLoginDlg::ParseLoginResult(const CString& command) {
         EndDialog(IDCANCEL);
         return;
     }
-    g_UserInfo.userId = id.c_str();
-    g_UserInfo.userName = name.c_str();
+    StoreUserInfo({id.c_str(), name.c_str()});
     EndDialog(IDOK);
 }

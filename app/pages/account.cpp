@@ -12,7 +12,7 @@ namespace {
 // Shows the logged-in user and reloads what depends on the user.
 void ShowLoggedIn(CQelPhoneManagerDlg& dlg) {
     ::ShowWindow(::GetDlgItem(dlg.m_hWnd, IDC_BTN_LOGIN), SW_HIDE);
-    dlg.SetDlgItemText(IDC_BTN_USER, g_UserInfo.userName);
+    dlg.SetDlgItemText(IDC_BTN_USER, CopyUserInfo().userName);
     ::ShowWindow(::GetDlgItem(dlg.m_hWnd, IDC_BTN_USER), SW_SHOW);
     dlg.m_savesBrowser.Refresh();
     if (dlg.IsDlgButtonChecked(IDC_TAB_APPS) && dlg.IsDlgButtonChecked(IDC_SUBTAB_MY_SAVES) &&
@@ -34,9 +34,8 @@ void CQelPhoneManagerDlg::OnLoginButton() { SendMessage(UM_SHOW_LOGIN); }
 void CQelPhoneManagerDlg::OnPageLogin(const CString& command) {
     std::wstring id, name;
     if (!ParseLoginCommand(command.GetString(), id, name)) return;
-    if (g_UserInfo.userId == id.c_str()) return;
-    g_UserInfo.userId = id.c_str();
-    g_UserInfo.userName = name.c_str();
+    if (CopyUserInfo().userId == id.c_str()) return;
+    StoreUserInfo({id.c_str(), name.c_str()});
     ShowLoggedIn(*this);
 }
 
@@ -53,8 +52,7 @@ void CQelPhoneManagerDlg::OnLogout() {
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_BTN_USER), SW_HIDE);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_BTN_LOGOUT), SW_HIDE);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_BTN_LOGIN), SW_SHOW);
-    g_UserInfo.userId = L"";
-    g_UserInfo.userName = L"";
+    StoreUserInfo({});
     dsSetDrawItemValue(m_hWnd, L"username", L" ", 1);
     if (m_netSaveList.m_hWnd) m_netSaveList.DeleteAllItems();
     NavigateTo(m_logoutBrowser, ServiceHostUrl(ServiceHost::User) + L"/source/removecookie.php");

@@ -245,10 +245,10 @@ TEST_F(PagesWindow, PageLoginShowsTheUserAndLogoutForgetsHim) {
     IDispatch* home = DispatchOf(Dlg().m_homeBrowser);
     ASSERT_FALSE(HomeBeforeNavigate(home, PageHost() + L"/index.php?action=homev2")) << "pages are not cancelled";
     HomeBeforeNavigate(home, L"qel:login|userid=|username=nobody");
-    EXPECT_TRUE(g_UserInfo.userId.IsEmpty()) << "an empty user id is no login";
+    EXPECT_TRUE(CopyUserInfo().userId.IsEmpty()) << "an empty user id is no login";
     EXPECT_TRUE(HomeBeforeNavigate(home, L"qel:login|userid=10001|username=测试玩家"));
-    EXPECT_EQ(CString(L"10001"), g_UserInfo.userId);
-    EXPECT_EQ(CString(L"测试玩家"), g_UserInfo.userName);
+    EXPECT_EQ(CString(L"10001"), CopyUserInfo().userId);
+    EXPECT_EQ(CString(L"测试玩家"), CopyUserInfo().userName);
     EXPECT_TRUE(Visible(Dlg().m_hWnd, IDC_BTN_USER));
     EXPECT_FALSE(Visible(Dlg().m_hWnd, IDC_BTN_LOGIN));
     CString shown;
@@ -256,8 +256,8 @@ TEST_F(PagesWindow, PageLoginShowsTheUserAndLogoutForgetsHim) {
     EXPECT_EQ(CString(L"测试玩家"), shown);
 
     Dlg().OnLogout();
-    EXPECT_TRUE(g_UserInfo.userId.IsEmpty());
-    EXPECT_TRUE(g_UserInfo.userName.IsEmpty());
+    EXPECT_TRUE(CopyUserInfo().userId.IsEmpty());
+    EXPECT_TRUE(CopyUserInfo().userName.IsEmpty());
     EXPECT_TRUE(Visible(Dlg().m_hWnd, IDC_BTN_LOGIN));
     EXPECT_FALSE(Visible(Dlg().m_hWnd, IDC_BTN_USER));
     EXPECT_TRUE(WaitForRequest("/source/removecookie.php", ""));
@@ -266,14 +266,14 @@ TEST_F(PagesWindow, PageLoginShowsTheUserAndLogoutForgetsHim) {
 
 TEST_F(PagesWindow, LoginDialogTakesTheLoginOfItsPage) {
     ASSERT_TRUE(WebStandIn::Reset());
-    g_UserInfo = {};
+    StoreUserInfo({});
     CLoginDlg login;
     ASSERT_TRUE(login.Create(IDD_LOGIN));
     EXPECT_TRUE(WaitForRequest("/common/login.html", ""));
     login.m_browser.Navigate(L"qel:login|userid=10002|username=player two", nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return !login.IsWindowVisible(); })) << "the dialog ends";
-    EXPECT_EQ(CString(L"10002"), g_UserInfo.userId);
-    EXPECT_EQ(CString(L"player two"), g_UserInfo.userName);
+    EXPECT_EQ(CString(L"10002"), CopyUserInfo().userId);
+    EXPECT_EQ(CString(L"player two"), CopyUserInfo().userName);
     login.DestroyWindow();
 }
 
