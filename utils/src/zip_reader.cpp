@@ -1,6 +1,8 @@
 // minizip over the Win32 file functions, so wide (Chinese) paths open.
 #include "zip_reader.h"
 
+#include "entry_stream.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -124,16 +126,14 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
         return false;
     if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
     if (!block_ || !CreateParentFolders(target)) return false;
-    if (unzOpenCurrentFile(file_) != UNZ_OK) return false;
+    EntryStream entry(file_);
+    if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        unzCloseCurrentFile(file_);
-        return false;
-    }
+    if (out == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     for (;;) {
-        int n = unzReadCurrentFile(file_, block_, kBlockSize);
+        int n = entry.Read(block_, kBlockSize);
         if (n == 0) break;
         DWORD written = 0;
         if (n < 0 || !WriteFile(out, block_, static_cast<DWORD>(n), &written, nullptr) ||
@@ -143,7 +143,6 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
         }
         if (afterBlock) afterBlock();
     }
-    if (unzCloseCurrentFile(file_) != UNZ_OK) ok = false;
     if (ok) SetEntryTime(out, info.dosDate);
     CloseHandle(out);
     if (!ok) DeleteFileW(target.c_str());
@@ -155,14 +154,18 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateParentFolders(const std::wstring& path) {
+bool CreateParentFolders(const std::wstring& path, std::vector<std::wstring>* made) {
     const size_t last = path.find_last_of(L'\\');
     if (last == std::wstring::npos) return true;
     for (size_t pos = path.find(L'\\'); pos != std::wstring::npos && pos <= last;
          pos = path.find(L'\\', pos + 1)) {
         const std::wstring folder = path.substr(0, pos);
         if (folder.empty() || folder.back() == L':') continue;
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && !IsFolder(folder)) return false;
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            if (made) made->push_back(folder);
+        } else if (!IsFolder(folder)) {
+            return false;
+        }
     }
     return true;
 }

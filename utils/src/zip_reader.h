@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qel_internal {
 
@@ -36,8 +37,9 @@ public:
     // null for an empty entry or a failed read (checksum included).
     void* ReadCurrent(unsigned& size);
     // Writes the current entry to target (created or replaced) and gives it
-    // the entry's time; afterBlock runs once per block written. A failed
-    // extraction leaves no file behind.
+    // the entry's time; afterBlock runs once per block written. An entry
+    // whose bytes differ from its declared size or checksum fails, and a
+    // failed extraction leaves no file behind.
     bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
 
 private:
@@ -46,7 +48,8 @@ private:
 };
 
 bool IsFolder(const std::wstring& path);
-// Creates every missing folder of path up to its last backslash.
-bool CreateParentFolders(const std::wstring& path);
+// Creates every missing folder of path up to its last backslash; made, when
+// given, receives each folder this call created, outermost first.
+bool CreateParentFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 
 }  // namespace qel_internal
