@@ -269,7 +269,9 @@ TEST(GpkUnpack, EntryLargerThanTheFreeSpaceIsNotWritten) {
     const unsigned long long freeBytes = QelUtilsBase::GetCurrentDiskFreeSpace(dir.Path().c_str());
     ASSERT_GT(freeBytes, 0u);
     const std::wstring gpk = dir / L"g.gpk";
-    ASSERT_TRUE(WriteZip(gpk, {File("a.txt", "a"), Declared("big.bin", std::string(1 << 16, '\0'), freeBytes + 1)}));
+    // Far beyond the free space, which other programs change meanwhile.
+    const unsigned long long declared = freeBytes + (1ull << 40);
+    ASSERT_TRUE(WriteZip(gpk, {File("a.txt", "a"), Declared("big.bin", std::string(1 << 16, '\0'), declared)}));
     Unpack unpack;
     EXPECT_EQ(0, unpack.Run(gpk, dir / L"out"));
     EXPECT_EQ(15, unpack.element.errorCode);
