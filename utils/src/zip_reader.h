@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "folder_maker.h"
+#include "zip_entry_index.h"
+
 namespace qel_internal {
 
 struct ZipEntryInfo {
@@ -41,15 +44,19 @@ public:
     // whose bytes differ from its declared size or checksum fails, and a
     // failed extraction leaves no file behind.
     bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
+    // Creates the folders above path, each folder once per archive; made,
+    // when given, receives each folder this call created, outermost first.
+    bool MakeParentFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr) {
+        return folders_.MakeParentsOf(path, made);
+    }
 
 private:
     void* file_ = nullptr;
+    zip_io::ZipEntryIndex index_;
+    FolderMaker folders_;
     char* block_ = nullptr;
 };
 
 bool IsFolder(const std::wstring& path);
-// Creates every missing folder of path up to its last backslash; made, when
-// given, receives each folder this call created, outermost first.
-bool CreateParentFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr);
 
 }  // namespace qel_internal
