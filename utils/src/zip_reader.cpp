@@ -1,6 +1,8 @@
 // minizip over the shared read layer, so wide (Chinese) paths open.
 #include "zip_reader.h"
 
+#include "entry_stream.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -119,16 +121,14 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
         return false;
     if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
     if (!block_ || !folders_.MakeParentsOf(target)) return false;
-    if (unzOpenCurrentFile(file_) != UNZ_OK) return false;
+    EntryStream entry(file_);
+    if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        unzCloseCurrentFile(file_);
-        return false;
-    }
+    if (out == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     for (;;) {
-        int n = unzReadCurrentFile(file_, block_, kBlockSize);
+        int n = entry.Read(block_, kBlockSize);
         if (n == 0) break;
         DWORD written = 0;
         if (n < 0 || !WriteFile(out, block_, static_cast<DWORD>(n), &written, nullptr) ||
@@ -138,7 +138,6 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
         }
         if (afterBlock) afterBlock();
     }
-    if (unzCloseCurrentFile(file_) != UNZ_OK) ok = false;
     if (ok) SetEntryTime(out, info.dosDate);
     CloseHandle(out);
     if (!ok) DeleteFileW(target.c_str());

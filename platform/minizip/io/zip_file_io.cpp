@@ -95,7 +95,9 @@ uLong ZCALLBACK Read(voidpf, voidpf stream, void* buffer, uLong size) {
     CachedFile& file = *static_cast<CachedFile*>(stream);
     char* out = static_cast<char*>(buffer);
     uLong done = 0;
-    while (done < size) {
+    // Nothing lies past the end: a damaged header that sends minizip reading
+    // there a few bytes at a time must cost no file reads.
+    while (done < size && file.position < file.size) {
         const uLong wanted = size - done;
         Window* window = WindowAt(file, file.position);
         if (!window && wanted >= kWindowSize) {
