@@ -72,9 +72,12 @@ bool httpPostLibcurl(const std::string& url, const char* body, std::string& repl
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    if (curl_easy_perform(curl) != CURLE_OK) reply.clear();
+    const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // A cut transfer or an error page is no answer: its text would be read
+    // as a reply (and the UI counters dropped on it).
+    if (result != CURLE_OK || status != 200) reply.clear();
     curl_easy_cleanup(curl);
     return true;
 }

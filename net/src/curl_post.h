@@ -10,7 +10,7 @@ namespace qel_net {
 const size_t kMostPostReplyBytes = 1u << 20;
 
 // True when an easy handle could be made; `reply` gets what the server
-// answered (empty when the transfer failed).
+// answered with status 200 (empty when the transfer failed or was refused).
 bool httpPostLibcurl(const std::string& url, const char* body, std::string& reply);
 // POST of body to the API host's path; 1 when the reply decoded to a text,
 // which then goes to the app-update list reader.

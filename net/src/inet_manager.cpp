@@ -16,7 +16,7 @@ namespace {
 // No single step of a working server takes this long; a stalled one is
 // given up rather than holding a worker for ever.
 const DWORD kWaitBoundMs = 60000;
-const DWORD kBlockBytes = 1024;
+const DWORD kCloseBoundMs = 5000;
 
 void Trace(const wchar_t* function, int line) {
     wchar_t text[256];
@@ -226,12 +226,13 @@ DWORD CQelInetManager::HttpGetData(char** memory, const wchar_t* path, const wch
     char* block = nullptr;
     DWORD total = 0;
     bool ok = false;
-    char buffer[kBlockBytes];
+    char* buffer = m_block;
     for (;;) {
-        INTERNET_BUFFERSW buffers = {};
+        INTERNET_BUFFERSW& buffers = m_buffers;
+        buffers = INTERNET_BUFFERSW{};
         buffers.dwStructSize = sizeof buffers;
         buffers.lpvBuffer = buffer;
-        buffers.dwBufferLength = kBlockBytes - 1;
+        buffers.dwBufferLength = sizeof m_block - 1;
         if (!ReadBlock(buffers)) break;
         const DWORD got = buffers.dwBufferLength;
         buffer[got] = '\0';
@@ -263,10 +264,19 @@ DWORD CQelInetManager::HttpGetData(char** memory, const wchar_t* path, const wch
     return total;
 }
 
+void CQelInetManager::CloseHandleAndWait(HINTERNET& handle) {
+    if (!handle) return;
+    // A read may still be pending on the handle: WinINet lets go of the
+    // client's buffer and of the client itself only with this notice.
+    if (m_hClosing) ResetEvent(m_hClosing);
+    InternetCloseHandle(handle);
+    handle = nullptr;
+    if (m_hClosing) WaitForSingleObject(m_hClosing, kCloseBoundMs);
+}
+
 void CQelInetManager::CloseInternetConnect() {
-    if (m_hRequest) InternetCloseHandle(m_hRequest);
-    if (m_hConnect) InternetCloseHandle(m_hConnect);
-    m_hRequest = m_hConnect = nullptr;
+    CloseHandleAndWait(m_hRequest);
+    CloseHandleAndWait(m_hConnect);
     if (m_hInternet) {
         InternetSetStatusCallbackW(m_hInternet, nullptr);
         InternetCloseHandle(m_hInternet);

@@ -38,6 +38,7 @@ private:
                                         DWORD infoLength);
     void OnHandleCreated(const INTERNET_ASYNC_RESULT* result);
     bool Stopped() const;
+    void CloseHandleAndWait(HINTERNET& handle);
     bool ReadBlock(INTERNET_BUFFERSW& buffers);
 
     HINTERNET m_hInternet = nullptr;
@@ -48,6 +49,11 @@ private:
     HANDLE m_hClosing = nullptr;
     HANDLE m_hStop = nullptr;   // this request's own failure flag
     HANDLE m_hOwner = nullptr;  // duplicate of the owner's cancel event
+    // The block a read fills and its description; they live as long as the
+    // client, since an abandoned read may still write into them until its
+    // handle is closed.
+    char m_block[1024];
+    INTERNET_BUFFERSW m_buffers;
 };
 
 // The most a reply read into memory may hold.

@@ -20,8 +20,11 @@ namespace {
 const wchar_t kStatsPath[] = L"/pc/stat.php";
 const wchar_t kAppListPath[] = L"/qel420/qel_applist_update.php";
 
-// Takes a builder's output and gives it back to the utility library.
-std::string TakeBody(int built, char* body) {
+// Runs a builder of the utility library and gives its output back to it.
+template <typename Builder>
+std::string TakeBody(Builder build) {
+    char* body = nullptr;
+    const int built = build(&body);
     std::string text = built && body ? body : "";
     if (body) QelUtilsStats::ReleaseQelStatsBuffer(body);
     return text;
@@ -202,8 +205,8 @@ std::string QelStatisticsManager::BuildPcClientInfo(int& softtype, int& origin) 
     const wchar_t* system = QelUtilsBase::GetSystemName();
     lstrcpynW(record.pcosver, system ? system : L"", 64);
     record.cpubit = QelUtilsBase::IsWow64() ? 64 : 32;
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelInstallerPcClientStats(&record, HostId(), &body), body);
+    return TakeBody(
+        [&](char** out) { return QelUtilsStats::BuildQelInstallerPcClientStats(&record, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildPhoneInfo() {
@@ -216,42 +219,38 @@ std::string QelStatisticsManager::BuildPhoneInfo() {
     GetDeviceLcdDensity(record.dpi, 32);
     GetDeviceAvailableSize(record.datasize, record.sdsize);
     record.osver = static_cast<int>(GetDeviceSdkVersion());
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelInstallerPhoneStats(&record, HostId(), &body), body);
+    return TakeBody([&](char** out) { return QelUtilsStats::BuildQelInstallerPhoneStats(&record, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildUiRecordInfo(QelStatsSpace::QELInstallerUIApplyInfo& info) {
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelInstallerUiRecordStats(info, HostId(), &body), body);
+    return TakeBody(
+        [&](char** out) { return QelUtilsStats::BuildQelInstallerUiRecordStats(info, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildWdjConnectInfo(QelStatsSpace::QelWdjConnectStats* stats) {
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelWdjConnectStats(stats, HostId(), &body), body);
+    return TakeBody([&](char** out) { return QelUtilsStats::BuildQelWdjConnectStats(stats, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildInstallInfo(QelStatsSpace::AppInstallStats* stats) {
-    char* body = nullptr;
     const std::string device = DeviceId();
-    return TakeBody(QelUtilsStats::BuildQelInstallerInstallStats(stats, HostId(), device.c_str(), &body), body);
+    return TakeBody([&](char** out) {
+        return QelUtilsStats::BuildQelInstallerInstallStats(stats, HostId(), device.c_str(), out);
+    });
 }
 
 std::string QelStatisticsManager::BuildApkUpdateInfo(QelStatsSpace::QelApkUpdateStats* stats) {
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelUpdateInfoStats(stats, HostId(), &body), body);
+    return TakeBody([&](char** out) { return QelUtilsStats::BuildQelUpdateInfoStats(stats, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildDownloadFileInfo(QelStatsSpace::QelDownloadFileStats* stats) {
-    char* body = nullptr;
-    return TakeBody(QelUtilsStats::BuildQelDownloadFileStats(stats, HostId(), &body), body);
+    return TakeBody([&](char** out) { return QelUtilsStats::BuildQelDownloadFileStats(stats, HostId(), out); });
 }
 
 std::string QelStatisticsManager::BuildGetApkUpdateInfo(QelGpkSpace::QelAppUpdateOnline& update) {
-    char* json = nullptr;
-    const std::string text = TakeBody(QelUtilsGpk::BuildAppInfoToJson(&update, &json), json);
+    const std::string text = TakeBody([&](char** out) { return QelUtilsGpk::BuildAppInfoToJson(&update, out); });
     if (text.empty()) return text;
-    char* coded = nullptr;
-    return TakeBody(QelUtilsBase::BuildQelURLEncodeStringApkUpdate(text.c_str(), &coded), coded);
+    return TakeBody(
+        [&](char** out) { return QelUtilsBase::BuildQelURLEncodeStringApkUpdate(text.c_str(), out); });
 }
 
 const char* QelStatisticsManager::ParseSourceCode(unsigned source) {
