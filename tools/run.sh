@@ -2,7 +2,8 @@
 # Builds the program (x64) and starts QelPhoneManager.exe under Wine, in a
 # prefix of its own, with the simulated phone as its world: a fresh phone
 # folder with the phone plugged in and reachable by adb, the agent double
-# listening, and the USB engine watching that folder.
+# listening, and the USB engine watching that folder; and the web stand-in
+# (testing/web) serving every web service and store page on 127.0.0.1.
 # With DISPLAY set the window opens on that screen. Without it the program
 # runs on a private Xvfb and a picture of the main window is saved every few
 # seconds and on exit to $QEL_RUN_SCREENSHOT (default: run-screenshot.png in
@@ -33,6 +34,7 @@ cleanup() {
     echo "screenshot: $shot"
   fi
   [ -n "$agent_input" ] && exec 7>&-
+  [ -n "${QEL_WEB_PID:-}" ] && web_stop_standin
   wine_stop_server
   [ -n "$headless" ] && { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; }
 }
@@ -60,7 +62,8 @@ wine64 "$BIN/phone_agent.exe" <"$agent_input" >/dev/null 2>&1 9>&- &
 exec 7>"$agent_input"
 rm -f "$agent_input"
 
-# The web stand-in starts here and exports QEL_WEB_HOST for the program.
+# The web stand-in, named to the program by QEL_WEB_HOST.
+web_start_standin "$BIN/web-files" || { echo "cannot start the web stand-in" >&2; exit 1; }
 
 wine64 "$BIN/QelPhoneManager.exe" "$@" 9>&- &
 program=$!
