@@ -1,0 +1,109 @@
+#include "download_host.h"
+
+#include "package_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace qel_test {
+
+namespace {
+
+std::mutex g_lock;
+std::vector<Notice> g_notices[3];
+QelDownloadSpace::_QelDownloadTask g_shown;
+
+template <int Which>
+void Record(QelDownloadSpace::_QelDownloadChangeData* notices, int count) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (int i = 0; i < count; ++i)
+        g_notices[Which].push_back({notices[i].type, notices[i].status, notices[i].crc, notices[i].taskId,
+                                    notices[i].row});
+}
+
+int g_nextRow[3];
+template <int Which>
+int GiveRow(QelDownloadSpace::_QelDownloadTask*) {
+    return g_nextRow[Which]++;
+}
+
+void Show(int, QelDownloadSpace::_QelDownloadTask* task) { g_shown = *task; }
+
+}  // namespace
+
+std::wstring DownloadLink(const std::string& url, const std::string& name, const std::string& rest) {
+    const std::string text = url + "|" + qel_fixture::UrlEncode(name) + "|" + rest;
+    std::wstring link = L"/d tobrelin://";
+    for (char c : qel_fixture::Base64(text)) link += static_cast<wchar_t>(c);
+    return link;
+}
+
+std::string ToString(const std::vector<Notice>& notices) {
+    std::string text;
+    for (const Notice& n : notices)
+        text += "(" + std::to_string(n.type) + "," + std::to_string(n.status) + "," + std::to_string(n.id) + "," +
+                std::to_string(n.row) + ") ";
+    return text;
+}
+
+ManagerHost::ManagerHost(int which_) : which(which_) {
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_notices[which].clear();
+        g_nextRow[which] = 0;
+    }
+    if (which == 1) {
+        manager_ = QelDownloadManager::GetDownloadInstance();
+        manager_->SetChangeNoticeCallBack(Record<1>);
+    } else {
+        manager_ = QelDownloadManager2::GetDownloadInstance();
+        manager_->SetChangeNoticeCallBack(Record<2>);
+    }
+}
+
+ManagerHost::~ManagerHost() {
+    if (which == 1)
+        QelDownloadManager::ReleaseDownloadInstance();
+    else
+        QelDownloadManager2::ReleaseDownloadInstance();
+}
+
+int ManagerHost::Add(const std::wstring& link) {
+    const int id = which == 1 ? manager_->AddDownloadTask(link.c_str())
+                              : static_cast<QelDownloadManager2*>(manager_)->AddDownloadTask(link.c_str());
+    if (id > 0 && WaitForTask(id, QelDownloadSpace::QelChangeAdded))
+        EXPECT_EQ(1, manager_->ui_AddItem(id, which == 1 ? GiveRow<1> : GiveRow<2>));
+    return id;
+}
+
+std::vector<Notice> ManagerHost::Notices() const {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_notices[which];
+}
+
+std::vector<Notice> ManagerHost::NoticesOf(int id) const {
+    std::vector<Notice> mine;
+    for (const Notice& n : Notices())
+        if (n.id == id) mine.push_back(n);
+    return mine;
+}
+
+bool ManagerHost::WaitFor(const std::function<bool(const Notice&)>& match) {
+    // Notices come once a second; a download of the tests' sizes is done
+    // well inside a minute.
+    for (int i = 0; i < 600; ++i) {
+        for (const Notice& n : Notices())
+            if (match(n)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+QelDownloadSpace::_QelDownloadTask ManagerHost::Task(int id) {
+    g_shown = QelDownloadSpace::_QelDownloadTask();
+    manager_->ui_RefreshItem(id, Show);
+    return g_shown;
+}
+
+}  // namespace qel_test
