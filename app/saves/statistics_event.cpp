@@ -1,0 +1,69 @@
+#include "statistics_event.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace qel_saves {
+namespace {
+
+const wchar_t kFieldJoiner = L'\x0001';
+
+std::wstring AnsiToWide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+    return wide;
+}
+
+std::string WideToUtf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+
+std::string PercentEncoded(const std::string& bytes) {
+    std::string encoded;
+    for (unsigned char c : bytes) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
+}  // namespace
+
+bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event) {
+    event = StatisticsEvent();
+    const size_t plus = line.find('+');
+    if (plus == std::string::npos || plus == 0) return false;
+    event.number = line.substr(0, plus);
+    size_t start = plus + 1;
+    for (;;) {
+        const size_t next = line.find('+', start);
+        event.fields.push_back(AnsiToWide(line.substr(start, next == std::string::npos ? next : next - start)));
+        if (next == std::string::npos) return true;
+        start = next + 1;
+    }
+}
+
+std::string StatisticsQuery(const std::string& number, const std::vector<std::wstring>& fields) {
+    std::wstring content;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) content += kFieldJoiner;
+        content += fields[i];
+    }
+    return "?number=" + PercentEncoded(number) + "&content=" + PercentEncoded(WideToUtf8(content));
+}
+
+}  // namespace qel_saves
