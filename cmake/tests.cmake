@@ -2,12 +2,14 @@
 # is set by the test command). The x86 build compiles them all the same.
 enable_testing()
 
-# qel_add_test(<name> SOURCES ... [LIBS ...] [OWN_PREFIX] [LABELS ...])
+# qel_add_test(<name> SOURCES ... [LIBS ...] [OWN_PREFIX] [X11] [WEB] [LABELS ...])
 # OWN_PREFIX gives the test a Wine prefix (registry, per-user folders, the
 # cross-process flag) that no other test of the run touches. X11 gives it such
 # a prefix whose windows are drawn on an X server of its own (screenshots).
+# WEB starts a web stand-in of its own for the test (testing/web) and names
+# it in QEL_WEB_PORT and QEL_WEB_HOST.
 function(qel_add_test name)
-  cmake_parse_arguments(T "OWN_PREFIX;X11" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PREFIX;X11;WEB" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qel_test_main ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
@@ -17,6 +19,9 @@ function(qel_add_test name)
   endif()
   if(T_X11)
     set(env "QEL_WINE_PREFIX=${name};QEL_WINE_X11=1")
+  endif()
+  if(T_WEB)
+    list(APPEND env "QEL_WEB_STANDIN=1")
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 300)

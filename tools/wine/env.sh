@@ -88,3 +88,40 @@ wine_use_x11() {
   "$WINESERVER" -p120 </dev/null >/dev/null 2>&1 9>&- || true
   wine64 wineboot </dev/null >/dev/null 2>&1 9>&- || true
 }
+
+# Starts the web stand-in (testing/web/standin.py) on a free loopback port
+# with a data folder of its own, also serving the files of the folder $1 when
+# it exists; exports QEL_WEB_PORT and QEL_WEB_HOST, which Wine hands on to
+# the Windows programs. Proxy settings are dropped so that nothing a test
+# sends leaves the machine.
+web_start_standin() {
+  local root i files=() python=/usr/bin/python3
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+  [ -x "$python" ] || python=python3
+  [ -n "${1:-}" ] && [ -d "$1" ] && files=(--files "$1")
+  unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+  QEL_WEB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qel-web.XXXXXX") || return 1
+  "$python" "$root/testing/web/standin.py" --port 0 --port-file "$QEL_WEB_DIR/port" \
+    --data "$QEL_WEB_DIR/data" "${files[@]}" </dev/null >"$QEL_WEB_DIR/log" 2>&1 9>&- &
+  QEL_WEB_PID=$!
+  # Python may take seconds to start on a busy machine.
+  for i in $(seq 1200); do
+    [ -s "$QEL_WEB_DIR/port" ] && break
+    kill -0 "$QEL_WEB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$QEL_WEB_DIR/port" ]; then
+    cat "$QEL_WEB_DIR/log" >&2
+    web_stop_standin
+    return 1
+  fi
+  QEL_WEB_PORT=$(cat "$QEL_WEB_DIR/port")
+  export QEL_WEB_PORT QEL_WEB_HOST=127.0.0.1:$QEL_WEB_PORT
+}
+
+# Stops the stand-in of web_start_standin and removes its folder.
+web_stop_standin() {
+  kill "$QEL_WEB_PID" 2>/dev/null
+  wait "$QEL_WEB_PID" 2>/dev/null
+  rm -rf "$QEL_WEB_DIR"
+}
