@@ -10,3 +10,7 @@ std::wstring RunAaptCommand(const std::wstring& commandLine);
 
 // " d badging" of the APK; empty when aapt could not be started.
 std::wstring AaptBadgingOutput(const std::wstring& apkPath);
+
+// Fills the current imported-package record (g_CurPackage) from the
+// badging of the APK; true when every key was found.
+bool AaptParseApkBadging(const wchar_t* apkPath);

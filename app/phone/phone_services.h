@@ -1,4 +1,4 @@
-// What the phone link takes from the main program's helpers: the program's
+// What the phone link takes from the main program's helper class: the
 // folders and adb path, process ends and text conversions.
 #pragma once
 

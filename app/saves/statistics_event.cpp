@@ -1,30 +1,16 @@
 #include "statistics_event.h"
 
-#include <windows.h>
+#include "CommonHelper.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace qel_saves {
 namespace {
 
 const wchar_t kFieldJoiner = L'\x0001';
 
-std::wstring AnsiToWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(n, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
-    return wide;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string utf8(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], n, nullptr, nullptr);
-    return utf8;
-}
+CCommonHelper helper;
 
 std::string PercentEncoded(const std::string& bytes) {
     std::string encoded;
@@ -51,7 +37,7 @@ bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event) {
     size_t start = plus + 1;
     for (;;) {
         const size_t next = line.find('+', start);
-        event.fields.push_back(AnsiToWide(line.substr(start, next == std::string::npos ? next : next - start)));
+        event.fields.push_back(helper.MultiToWide(line.substr(start, next == std::string::npos ? next : next - start)));
         if (next == std::string::npos) return true;
         start = next + 1;
     }
@@ -63,7 +49,8 @@ std::string StatisticsQuery(const std::string& number, const std::vector<std::ws
         if (i > 0) content += kFieldJoiner;
         content += fields[i];
     }
-    return "?number=" + PercentEncoded(number) + "&content=" + PercentEncoded(WideToUtf8(content));
+    const std::unique_ptr<char[]> utf8(helper.WideToUtf8Alloc(content.c_str()));
+    return "?number=" + PercentEncoded(number) + "&content=" + PercentEncoded(utf8 ? utf8.get() : "");
 }
 
 }  // namespace qel_saves

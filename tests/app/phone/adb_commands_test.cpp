@@ -191,7 +191,6 @@ TEST_F(AdbCommands, ForwardAndInstall) {
     EXPECT_EQ("forward tcp:23456 tcp:11148", AdbCalls(phone).back());
 
     const std::wstring apk = qel_phone_link::AppDir() + L"\\tobrelin_market.apk";
-    ASSERT_TRUE(qel_test::WriteFileBytes(apk, "PK"));
     int errorClass = 7;
     std::string output;
     EXPECT_NE(0, AdbInstallApk(apk.c_str(), &errorClass, &output));
@@ -203,7 +202,6 @@ TEST_F(AdbCommands, ForwardAndInstall) {
     EXPECT_EQ(L"com.tobrelin.market", badging.packageName);
     EXPECT_EQ(L"Tobrelin市场", badging.label);
     EXPECT_EQ(430, badging.versionCode);
-    DeleteFileW(apk.c_str());
 }
 
 }  // namespace
