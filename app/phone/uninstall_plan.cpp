@@ -19,10 +19,10 @@ size_t CardRelativeStart(const std::string& path) {
 bool IsRemovableDataPath(const std::string& path) {
     const size_t below = CardRelativeStart(path);
     if (below == std::string::npos) return false;
-    // Single quotes hold every other character literally; control bytes
-    // and a quote of their own are refused outright.
+    // Single quotes hold every other character literally on the phone; a
+    // quote of either kind would also break the adb command line here.
     for (unsigned char c : path) {
-        if (c < 0x20 || c == 0x7F || c == '\'' || c == '\\') return false;
+        if (c < 0x20 || c == 0x7F || c == '\'' || c == '"' || c == '\\') return false;
     }
     if (path.find("..") != std::string::npos) return false;
     return path.find_first_not_of("/.", below) != std::string::npos;  // never the card's root

@@ -67,7 +67,7 @@ TEST(UninstallPlan, RemovesOnlyFoldersInsideTheCardSingleQuoted) {
         "/sdcard/gameloft/a+/mnt/sdcard/Android/data/com.x y+"     // kept
         "/sdcard+/sdcard/+/mnt/sdcard//+"                          // the card's root
         "/sdcard/../data+/sdcard/a/..+/data/data/com.x+"           // escapes or lies elsewhere
-        "/sdcard/a'; reboot; '+/sdcard/a\nrm -r /+/sdcardx/a+"    // breaks the quoting, look-alike root
+        "/sdcard/a'; reboot; '+/sdcard/a\"b+/sdcard/a\nrm -r /+/sdcardx/a+"    // breaks the quoting, look-alike root
         "++relative/a+",
         &skipped);
     const std::vector<std::string> expected = {" rm -r '/sdcard/gameloft/a'",
@@ -75,7 +75,7 @@ TEST(UninstallPlan, RemovesOnlyFoldersInsideTheCardSingleQuoted) {
     EXPECT_EQ(expected, commands);
     const std::vector<std::string> expectedSkipped = {
         "/sdcard", "/sdcard/", "/mnt/sdcard//", "/sdcard/../data", "/sdcard/a/..", "/data/data/com.x",
-        "/sdcard/a'; reboot; '", "/sdcard/a\nrm -r /", "/sdcardx/a", "relative/a"};
+        "/sdcard/a'; reboot; '", "/sdcard/a\"b", "/sdcard/a\nrm -r /", "/sdcardx/a", "relative/a"};
     EXPECT_EQ(expectedSkipped, skipped);
     EXPECT_TRUE(DataPathRemoveCommands("", &skipped).empty());
 }
