@@ -182,9 +182,12 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     const std::vector<std::string> calls = CallsOf(*s_phone, "adb");
     const auto uninstall = std::find(calls.begin(), calls.end(), "uninstall com.tobrelin.market");
     ASSERT_NE(calls.end(), uninstall);
-    ASSERT_NE(calls.end(), uninstall + 1);
-    EXPECT_EQ(0u, (uninstall + 1)->find("install -r ")) << *(uninstall + 1);
-    EXPECT_NE(std::string::npos, (uninstall + 1)->find("tobrelin_market.apk"));
+    // The USB engine's own device queries may come between.
+    const auto install = std::find_if(uninstall, calls.end(), [](const std::string& call) {
+        return call.compare(0, 11, "install -r ") == 0;
+    });
+    ASSERT_NE(calls.end(), install);
+    EXPECT_NE(std::string::npos, install->find("tobrelin_market.apk")) << *install;
     EXPECT_EQ(430, s_phone->State()["packages"][1]["version_code"].asInt());
     ASSERT_TRUE(PumpUntil([&] { return CallsOf(*s_phone, "agent").size() > requests; }));
 
