@@ -1,10 +1,13 @@
 #include "adb_commands.h"
+#include "uninstall_plan.h"
 
 #include "adb_runner.h"
 #include "phone_services.h"
 #include "phone_settings.h"
 
 #include <mutex>
+
+#include <windows.h>
 
 using namespace qel_phone_link;
 
@@ -120,19 +123,20 @@ bool AdbIsPackageInstalled(const wchar_t* packageName) {
     return AnsiToWide(output).find(packageName) != std::wstring::npos;
 }
 
-void AdbUninstallPackage(const char* packageName, const char* dataPaths) {
-    if (!packageName || !IsPackageName(std::string(packageName))) return;
+bool AdbUninstallPackage(const char* packageName, const char* dataPaths) {
+    if (!packageName || !IsPackageName(std::string(packageName))) return false;
     std::string output;
     Run(AdbPath(), L" uninstall " + AnsiToWide(packageName), output, kShortIdleMs);
-    const std::string paths = dataPaths ? dataPaths : "";
-    size_t start = 0;
-    while (start <= paths.size()) {
-        size_t plus = paths.find('+', start);
-        if (plus == std::string::npos) plus = paths.size();
-        const std::string path = paths.substr(start, plus - start);
-        if (IsQuotablePhonePath(path)) AdbShell((L" rm \"" + AnsiToWide(path) + L"\"").c_str(), &output, true);
-        start = plus + 1;
+    // The game's data stays on the card unless the app itself is gone.
+    if (!UninstallSucceeded(output)) return false;
+    std::vector<std::string> skipped;
+    for (const std::string& command : DataPathRemoveCommands(dataPaths ? dataPaths : "", &skipped)) {
+        AdbShell(AnsiToWide(command).c_str(), &output, true);
     }
+    for (const std::string& path : skipped) {
+        OutputDebugStringA(("data path not removed: " + path + "\n").c_str());
+    }
+    return true;
 }
 
 bool AdbBroadcastAgentRestart() {

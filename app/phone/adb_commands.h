@@ -27,8 +27,9 @@ std::wstring AdbGetSdcardTotal();
 std::wstring AdbGetSdcardFree();
 
 bool AdbIsPackageInstalled(const wchar_t* packageName);
-// Uninstalls the package, then removes each of the data paths joined by "+".
-void AdbUninstallPackage(const char* packageName, const char* dataPaths);
+// Uninstalls the package and, once adb reported success, removes each of
+// the data paths joined by "+" that lies inside the storage card. True on success.
+bool AdbUninstallPackage(const char* packageName, const char* dataPaths);
 bool AdbBroadcastAgentRestart();
 bool AdbForwardAgentPort();
 int AdbInstallApk(const wchar_t* apkPath, int* errorClass, std::string* output);

@@ -27,8 +27,6 @@ void CQelPhoneManagerDlg::AddNetworkSaveRow(_tagTaskInfo) {}
 void CQelPhoneManagerDlg::DrawSaveRow(int) {}
 void CQelPhoneManagerDlg::FillNetworkSaves() {}
 
-int CCommonHelper::DownloadGameDictionary(const std::string&, const std::wstring&) { return 0; }
-int CCommonHelper::DownloadGameDictionaryPage(const std::string&, const std::wstring&) { return 0; }
 std::string CCommonHelper::QuerySqliteValue(const std::string&, const std::string&) { return {}; }
 void CCommonHelper::ReadGsvDatabase(const std::string&, const std::wstring&) {}
 int CCommonHelper::FetchMyUploadedSaves(const std::wstring&) { return 0; }

@@ -179,7 +179,8 @@ TEST_F(AdbCommands, PackagesAndUnsafeNames) {
     std::vector<std::string> calls = AdbCalls(phone);
     calls.erase(calls.begin(), calls.begin() + before);
     EXPECT_EQ((std::vector<std::string>{"uninstall com.example.game",
-                                        "shell rm /sdcard/Android/data/com.example.game", "shell rm /sdcard/c"}),
+                                        "shell rm -r '/sdcard/Android/data/com.example.game'",
+                                        "shell rm -r '/sdcard/c'"}),
               calls);
     EXPECT_FALSE(AdbIsPackageInstalled(L"com.example.game"));
 }
