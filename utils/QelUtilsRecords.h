@@ -48,7 +48,10 @@ struct QelGpkInfoElement {
 };
 
 // The two resource files of an APK read into memory; released with
-// QelUtilsGpk::CloseApkFileRes.
+// QelUtilsGpk::CloseApkFileRes. The resource table is followed by
+// kApkTableZeroTail zero bytes of memory that is ours, so a parser that
+// reads past a damaged table's end reads zeros.
+const unsigned kApkTableZeroTail = 0x10000 + 16;
 struct QelApkFileRes {
     void* manifestData;
     void* resourcesData;

@@ -294,7 +294,7 @@ uint16_t Read16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 // it read up to 64 KiB past the last byte. It parses copies with a zeroed
 // tail that long, which keeps every such read inside memory of ours (zeros
 // read as an empty value).
-constexpr size_t kReadSlack = 0x10000 + 16;
+constexpr size_t kReadSlack = QelGpkSpace::kApkTableZeroTail;
 
 struct FreeBytes {
     void operator()(uint8_t* bytes) const { free(bytes); }
@@ -332,15 +332,15 @@ bool PackageIdsInRange(const void* resources, size_t size) {
 }  // namespace
 
 bool ReadApkManifest(const void* manifest, size_t manifestSize, const void* resources, size_t resourcesSize,
-                     QelGpkSpace::QelGpkInfoElement* info) {
+                     QelGpkSpace::QelGpkInfoElement* info, bool resourcesZeroTailed) {
     if (!manifest || !resources || !info || !PackageIdsInRange(resources, resourcesSize)) return false;
     const SlackCopy manifestCopy = WithReadSlack(manifest, manifestSize);
-    const SlackCopy resourcesCopy = WithReadSlack(resources, resourcesSize);
-    if (!manifestCopy || !resourcesCopy) return false;
+    const SlackCopy resourcesCopy = resourcesZeroTailed ? nullptr : WithReadSlack(resources, resourcesSize);
+    if (!manifestCopy || (!resourcesZeroTailed && !resourcesCopy)) return false;
     ResXMLTree tree;
     ResTable table;
     if (tree.setTo(manifestCopy.get(), manifestSize, false) != android::OK ||
-        table.add(resourcesCopy.get(), resourcesSize) != android::OK)
+        table.add(resourcesZeroTailed ? resources : resourcesCopy.get(), resourcesSize) != android::OK)
         return false;
 
     Attributes attrs(tree, table);

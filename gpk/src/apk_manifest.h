@@ -13,7 +13,9 @@ namespace qel_gpk {
 // the dependency rejects either buffer or the root element is not
 // "manifest"; fields written before that stay. On true the record holds new
 // `permissions` and `densities` arrays when there were any (C allocator).
+// resourcesZeroTailed: the table is followed by kApkTableZeroTail zero bytes
+// (as OpenApkFileRes gives it) and is parsed where it lies, not copied.
 bool ReadApkManifest(const void* manifest, size_t manifestSize, const void* resources, size_t resourcesSize,
-                     QelGpkSpace::QelGpkInfoElement* info);
+                     QelGpkSpace::QelGpkInfoElement* info, bool resourcesZeroTailed = false);
 
 }  // namespace qel_gpk

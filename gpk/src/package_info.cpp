@@ -28,7 +28,7 @@ QELGPK_API int __cdecl ParseApkInfo(const wchar_t* apkPath, QelGpkInfoElement* i
     QelGpkSpace::QelApkFileRes res = {};
     if (!QelUtilsGpk::OpenApkFileRes(apkPath, &res)) return 0;
     const bool walked =
-        qel_gpk::ReadApkManifest(res.manifestData, res.manifestSize, res.resourcesData, res.resourcesSize, info);
+        qel_gpk::ReadApkManifest(res.manifestData, res.manifestSize, res.resourcesData, res.resourcesSize, info, true);
     QelUtilsGpk::CloseApkFileRes(&res);
     if (!walked) return 0;
     const unsigned long long size = QelUtilsBase::CalcFileSize(apkPath);

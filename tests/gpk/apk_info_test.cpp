@@ -233,6 +233,39 @@ protected:
         return found;
     }
 
+    std::string WithOversizedEntries() const {
+        std::string table = table_;
+        for (size_t type : TableChunks(0x0201)) {
+            const uint32_t count = Read32(type + 12), entries = Read32(type + 16);
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t offset = Read32(type + Read16(type + 2) + 4 * i);
+                if (offset == 0xFFFFFFFFu) continue;
+                table[type + entries + offset] = '\xFF';
+                table[type + entries + offset + 1] = '\xFF';
+            }
+        }
+        return table;
+    }
+
+    // The table with a chunk of padding, unknown to the dependency, before
+    // its string pool: large enough for the reader to map it from the file
+    // instead of reading it, with the package still last.
+    static std::string Enlarged(const std::string& table) {
+        const uint32_t padding = 2u << 20;
+        std::string chunk(padding, '\0');
+        const uint16_t headerSize = 8;
+        memcpy(&chunk[2], &headerSize, 2);
+        memcpy(&chunk[4], &padding, 4);
+        std::string enlarged = table;
+        uint32_t size;
+        memcpy(&size, &enlarged[4], 4);
+        size += padding;
+        memcpy(&enlarged[4], &size, 4);
+        uint16_t tableHeader;
+        memcpy(&tableHeader, &enlarged[2], 2);
+        return enlarged.insert(tableHeader, chunk);
+    }
+
     uint16_t Read16(size_t at) const {
         uint16_t v;
         memcpy(&v, &table_[at], 2);
@@ -299,22 +332,46 @@ TEST_F(DamagedApk, PackageIdOutOfRangeFails) {
 // Entry sizes that point far past the end of the table: references resolve
 // to nothing, direct values stay.
 TEST_F(DamagedApk, OversizedTableEntriesResolveToNothing) {
-    std::string table = table_;
-    for (size_t type : TableChunks(0x0201)) {
-        const uint32_t count = Read32(type + 12), entries = Read32(type + 16);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t offset = Read32(type + Read16(type + 2) + 4 * i);
-            if (offset == 0xFFFFFFFFu) continue;
-            table[type + entries + offset] = '\xFF';
-            table[type + entries + offset + 1] = '\xFF';
-        }
-    }
+    const std::string table = WithOversizedEntries();
     QelGpkInfoElement info;
     ASSERT_TRUE(Read(manifest_, table, info));
     EXPECT_STREQ(info.updateInfo.packageName, L"com.tobrelin.fixture.full");
     EXPECT_EQ(info.label[0], L'\0');
     EXPECT_EQ(info.updateInfo.versionName[0], L'\0');
     FreeApkInfo(&info);
+}
+
+// A large table stored as it stands is read where it lies in the file, yet
+// as a read would: its checksum counts, and reads past its end (entry sizes
+// pointing beyond it) meet zeros rather than the file's next entry.
+TEST_F(DamagedApk, LargeStoredTableReadsAsACopyWould) {
+    using qel_fixture::ZipEntry;
+    const ZipEntry after{"assets/after.bin", std::string(0x30000, 'x'), ZipEntry::kStored};
+    struct Case {
+        const wchar_t* name;
+        ZipEntry table;
+        int result;
+        bool labelKept;
+    } cases[] = {
+        {L"intact.apk", {"resources.arsc", Enlarged(table_), ZipEntry::kStored}, 1, true},
+        {L"oversized.apk", {"resources.arsc", Enlarged(WithOversizedEntries()), ZipEntry::kStored}, 1, false},
+        {L"bad_crc.apk", qel_fixture::BadCrc("resources.arsc", Enlarged(table_)), 0, false},
+    };
+    ParsedApk reference;
+    ASSERT_EQ(ParseApkInfo(FixtureApk("full").c_str(), &reference.info), 1);
+    ASSERT_NE(reference.info.label[0], L'\0');
+    qel_test::TempDir dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(qel_fixture::WriteZip(dir / c.name, {qel_fixture::File("AndroidManifest.xml", manifest_), c.table,
+                                                         after}));
+        ParsedApk apk;
+        ASSERT_EQ(ParseApkInfo((dir / c.name).c_str(), &apk.info), c.result) << Utf8(c.name);
+        if (!c.result) continue;
+        EXPECT_STREQ(apk.info.updateInfo.packageName, L"com.tobrelin.fixture.full") << Utf8(c.name);
+        EXPECT_STREQ(apk.info.label, c.labelKept ? reference.info.label : L"") << Utf8(c.name);
+        EXPECT_EQ(apk.info.densityCount, reference.info.densityCount) << Utf8(c.name);
+        EXPECT_EQ(apk.info.permissionCount, reference.info.permissionCount) << Utf8(c.name);
+    }
 }
 
 // Truncations and byte changes anywhere in either file: every outcome is a

@@ -4,15 +4,73 @@
 #include "no_throw.h"
 #include "zip_reader.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 using qel_internal::ZipReader;
 
 namespace {
 
+// Stored tables this large are mapped rather than read: reading them costs
+// a fresh page of memory per page of table.
+const unsigned kMappedTableMin = 1u << 20;
+
 void* ReadEntry(ZipReader& zip, const wchar_t* entryName, unsigned& size) {
     return zip.Locate(entryName) ? zip.ReadCurrent(size) : nullptr;
+}
+
+// A copy-on-write view of the file's bytes at offset with the zero tail
+// written over the bytes that follow them; null when the file does not
+// reach that far or cannot be mapped.
+char* MapWithZeroTail(const wchar_t* path, unsigned long long offset, unsigned size) {
+    const unsigned long long end = offset + size + QelGpkSpace::kApkTableZeroTail;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER fileSize;
+    HANDLE mapping = nullptr;
+    if (GetFileSizeEx(file, &fileSize) && end <= static_cast<unsigned long long>(fileSize.QuadPart))
+        mapping = CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
+    CloseHandle(file);
+    if (!mapping) return nullptr;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const unsigned long long start = offset - offset % system.dwAllocationGranularity;
+    void* view = MapViewOfFile(mapping, FILE_MAP_COPY, static_cast<DWORD>(start >> 32), static_cast<DWORD>(start),
+                               static_cast<SIZE_T>(end - start));
+    CloseHandle(mapping);
+    if (!view) return nullptr;
+    char* bytes = static_cast<char*>(view) + (offset - start);
+    memset(bytes + size, 0, QelGpkSpace::kApkTableZeroTail);
+    return bytes;
+}
+
+void ReleaseTable(void* table) {
+    MEMORY_BASIC_INFORMATION region;
+    if (table && VirtualQuery(table, &region, sizeof region) == sizeof region && region.Type == MEM_MAPPED)
+        UnmapViewOfFile(region.AllocationBase);
+    else
+        free(table);
+}
+
+// A large stored table is mapped, provided its checksum holds as a read's
+// would; anything else is read.
+void* ReadTable(ZipReader& zip, const wchar_t* apkPath, unsigned& size) {
+    if (!zip.Locate(L"resources.arsc")) return nullptr;
+    unsigned long long offset = 0;
+    unsigned long crc = 0;
+    unsigned stored = 0;
+    if (zip.CurrentStoredSpan(offset, stored, crc) && stored >= kMappedTableMin) {
+        char* view = MapWithZeroTail(apkPath, offset, stored);
+        if (view && crc32(0L, reinterpret_cast<const Bytef*>(view), stored) == crc) {
+            size = stored;
+            return view;
+        }
+        ReleaseTable(view);
+    }
+    return zip.ReadCurrent(size, QelGpkSpace::kApkTableZeroTail);
 }
 
 const wchar_t* Extension(const wchar_t* path) {
@@ -52,7 +110,7 @@ int QelUtilsGpk::OpenApkFileRes(const wchar_t* apkPath, QelGpkSpace::QelApkFileR
         ZipReader zip(apkPath);
         if (!zip.IsOpen()) return 0;
         res->manifestData = ReadEntry(zip, L"AndroidManifest.xml", res->manifestSize);
-        if (res->manifestData) res->resourcesData = ReadEntry(zip, L"resources.arsc", res->resourcesSize);
+        if (res->manifestData) res->resourcesData = ReadTable(zip, apkPath, res->resourcesSize);
         if (res->manifestData && res->resourcesData) return 1;
         CloseApkFileRes(res);
         return 0;
@@ -62,7 +120,7 @@ int QelUtilsGpk::OpenApkFileRes(const wchar_t* apkPath, QelGpkSpace::QelApkFileR
 void QelUtilsGpk::CloseApkFileRes(QelGpkSpace::QelApkFileRes* res) {
     if (!res) return;
     free(res->manifestData);
-    free(res->resourcesData);
+    ReleaseTable(res->resourcesData);
     res->manifestData = res->resourcesData = nullptr;
     res->manifestSize = res->resourcesSize = 0;
 }

@@ -93,12 +93,12 @@ bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
     return true;
 }
 
-void* ZipReader::ReadCurrent(unsigned& size) {
+void* ZipReader::ReadCurrent(unsigned& size, unsigned zeroTail) {
     ZipEntryInfo info;
     if (!CurrentInfo(info) || info.size == 0 || info.size > 0x7FFFFFFFull) return nullptr;
     if (unzOpenCurrentFile(file_) != UNZ_OK) return nullptr;
     const unsigned total = static_cast<unsigned>(info.size);
-    char* bytes = static_cast<char*>(malloc(total));
+    char* bytes = static_cast<char*>(zeroTail ? calloc(total + zeroTail, 1) : malloc(total));
     unsigned done = 0;
     while (bytes && done < total) {
         int n = unzReadCurrentFile(file_, bytes + done, total - done);
@@ -113,6 +113,21 @@ void* ZipReader::ReadCurrent(unsigned& size) {
     }
     size = total;
     return bytes;
+}
+
+bool ZipReader::CurrentStoredSpan(unsigned long long& offset, unsigned& size, unsigned long& crc) {
+    const unsigned long kEncrypted = 1;
+    unz_file_info64 info;
+    if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.compression_method != 0 || (info.flag & kEncrypted) || info.uncompressed_size == 0 ||
+        info.uncompressed_size > 0x7FFFFFFFull || info.compressed_size != info.uncompressed_size)
+        return false;
+    if (unzOpenCurrentFile(file_) != UNZ_OK) return false;
+    offset = unzGetCurrentFileZStreamPos64(file_);
+    unzCloseCurrentFile(file_);
+    size = static_cast<unsigned>(info.uncompressed_size);
+    crc = info.crc;
+    return true;
 }
 
 bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock) {

@@ -36,9 +36,14 @@ public:
     // Makes the entry of that name (UTF-8, case ignored) the current one.
     bool Locate(const wchar_t* name);
     bool CurrentInfo(ZipEntryInfo& info);
-    // The current entry's bytes in a buffer from malloc of exactly its size;
-    // null for an empty entry or a failed read (checksum included).
-    void* ReadCurrent(unsigned& size);
+    // The current entry's bytes in a buffer from malloc of exactly its size
+    // plus zeroTail zero bytes; null for an empty entry or a failed read
+    // (checksum included).
+    void* ReadCurrent(unsigned& size, unsigned zeroTail = 0);
+    // Where the current entry's bytes lie in the file when it is stored as
+    // it stands (neither compressed nor encrypted) and its local header
+    // reads; its checksum is left to the caller.
+    bool CurrentStoredSpan(unsigned long long& offset, unsigned& size, unsigned long& crc);
     // Writes the current entry to target (created or replaced) and gives it
     // the entry's time; afterBlock runs once per block written. An entry
     // whose bytes differ from its declared size or checksum fails, and a
