@@ -1,0 +1,46 @@
+#include "QelPhoneManagerApp.h"
+
+#include "CommonHelper.h"
+#include "GlobalRecords.h"
+#include "QelPhoneManagerDlg.h"
+#include "WndShadow.h"
+#include "dskinlite.h"
+#include "start_up.h"
+
+#include <commctrl.h>
+
+BOOL CQelPhoneManagerApp::InitInstance() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, 0xFF};
+    InitCommonControlsEx(&controls);
+    CWinApp::InitInstance();
+    AllowMessagesThroughFilter();
+    Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+    CWndShadow::RegisterShadowClass(m_hInstance);
+    dsLoadSkin(L"skin", 0);
+    AfxEnableControlContainer();
+
+    const wchar_t* commandLine = GetCommandLineW();
+    CCommonHelper helper;
+    const bool package = ParsePackageArgument(commandLine);
+    const bool download = !package && helper.BuildLaunchDownloadCommand(commandLine) != 0;
+
+    HWND running = FindWindowW(nullptr, kMainWindowTitle);
+    if (running) {
+        if (!package && !download) return FALSE;
+        SendHandOver(running, package ? kHandOverPrefix + g_strPendingPackage
+                                      : std::wstring(g_strPendingDownloadCommand.GetString()));
+        SwitchToThisWindow(running, TRUE);
+        return TRUE;
+    }
+    CQelPhoneManagerDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}
+
+int CQelPhoneManagerApp::ExitInstance() {
+    dsExitSkin();
+    Gdiplus::GdiplusShutdown(g_gdiplusToken);
+    return CWinApp::ExitInstance();
+}

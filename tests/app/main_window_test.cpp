@@ -1,0 +1,179 @@
+// The main window as it stands after start-up: title, every control's
+// rectangle, visibility, enabled and check state read back from the live
+// window, the menu, the docked task pane and the key filter.
+#include "QelPhoneManagerDlg.h"
+#include "WndShadow.h"
+#include "dskinlite.h"
+
+#include <gtest/gtest.h>
+#include <commctrl.h>
+
+#include <string>
+
+namespace {
+
+void Pump() {
+    MSG msg;
+    for (int round = 0; round < 5; ++round)
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+}
+
+struct Expected {
+    int id;
+    int x, y, width, height;
+    bool visible;
+    bool enabled;
+};
+
+// The fixed layout after set-up, as the user sees it.
+const Expected kLayout[] = {
+    {1003, 180, 0, 106, 50, true, true},    {1004, 320, 0, 106, 50, true, true},
+    {1005, 470, 0, 106, 50, true, true},    {1049, 620, 0, 106, 50, true, true},
+    {1006, 20, 60, 20, 20, false, false},   {1007, 60, 60, 20, 20, false, false},
+    {1008, 100, 60, 20, 20, false, false},  {1080, 20, 60, 20, 20, false, true},
+    {1012, 60, 60, 20, 20, false, true},    {1013, 100, 60, 20, 20, false, true},
+    {1014, 140, 60, 20, 20, false, true},   {1081, 20, 60, 20, 20, false, true},
+    {1015, 60, 60, 20, 20, false, true},    {1016, 100, 60, 20, 20, false, true},
+    {1017, 140, 60, 20, 20, false, true},   {1092, 300, 62, 70, 22, false, true},
+    {1093, 380, 62, 70, 22, false, true},   {1094, 460, 62, 60, 22, false, true},
+    {1095, 520, 62, 70, 22, false, true},   {1026, 808, 56, 160, 28, false, true},
+    {1029, 968, 56, 36, 28, false, true},   {1000, 890, 7, 24, 24, true, true},
+    {1074, 890, 7, 24, 24, false, true},    {1078, 790, 7, 130, 24, false, true},
+    {1002, 928, 5, 24, 24, true, true},     {1001, 957, 5, 24, 24, true, true},
+    {2, 983, 5, 24, 24, true, true},        {1030, 890, 635, 120, 22, true, true},
+    {1037, 890, 635, 120, 22, false, true}, {1050, 114, 60, 20, 20, false, true},
+    {1051, 156, 60, 56, 22, false, false},  {1052, 224, 60, 56, 22, false, true},
+    {1053, 290, 60, 56, 22, false, true},   {1054, 454, 270, 86, 86, false, true},
+    {1055, 270, 155, 434, 351, false, true}, {1066, 10, 70, 80, 30, false, true},
+    {1067, 10, 110, 80, 30, false, true},   {1068, 768, 59, 80, 30, false, true},
+    {1069, 874, 59, 80, 30, false, true},   {1019, 0, 0, 0, 0, true, true},
+    {1065, 0, 0, 0, 0, true, true},         {1070, 0, 0, 0, 0, true, true},
+    {1009, 385, 50, 655, 575, true, true},  {1010, 0, 0, 0, 0, true, true},
+    {1011, 0, 0, 0, 0, true, true},         {1077, 0, 0, 0, 0, false, true},
+};
+
+RECT ClientRectOf(HWND parent, HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+class MainWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Pages go to a closed local port, never outside.
+        SetEnvironmentVariableW(L"QEL_WEB_HOST", L"127.0.0.1:9");
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
+        InitCommonControlsEx(&icc);
+        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
+        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
+        ASSERT_TRUE(AfxEnableControlContainer());
+        s_dialog = new CQelPhoneManagerDlg;
+        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
+        s_dialog->ShowWindow(SW_SHOW);
+        Pump();
+    }
+    static void TearDownTestSuite() {
+        delete s_dialog;
+        s_dialog = nullptr;
+        dsExitSkin();
+    }
+    static CQelPhoneManagerDlg* s_dialog;
+    HWND Main() const { return s_dialog->m_hWnd; }
+};
+CQelPhoneManagerDlg* MainWindow::s_dialog = nullptr;
+
+TEST_F(MainWindow, TitleFindsTheWindow) {
+    EXPECT_EQ(Main(), FindWindowW(nullptr, L"Tobrelin游戏助手"));
+}
+
+TEST_F(MainWindow, EveryControlHasItsPlaceAndState) {
+    for (const Expected& e : kLayout) {
+        SCOPED_TRACE(e.id);
+        HWND control = GetDlgItem(Main(), e.id);
+        ASSERT_NE(nullptr, control);
+        const RECT r = ClientRectOf(Main(), control);
+        EXPECT_EQ(e.x, r.left);
+        EXPECT_EQ(e.y, r.top);
+        EXPECT_EQ(e.width, r.right - r.left);
+        EXPECT_EQ(e.height, r.bottom - r.top);
+        EXPECT_EQ(e.visible, (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0);
+        EXPECT_EQ(e.enabled, IsWindowEnabled(control) != 0);
+    }
+}
+
+TEST_F(MainWindow, HomeTabIsCheckedAndTheListsHaveOneWideColumn) {
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(Main(), 1003));
+    for (int id : {1004, 1005, 1049}) EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(Main(), id)) << id;
+    for (int id : {1019, 1065, 1070}) {
+        HWND list = GetDlgItem(Main(), id);
+        EXPECT_EQ(920, SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) << id;
+        EXPECT_EQ(0, SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0)) << id;
+    }
+    EXPECT_EQ(0, dsGetDrawItemVisible(Main(), 5));
+}
+
+TEST_F(MainWindow, HomePanelSitsLeftOfTheHomeBrowser) {
+    const RECT r = ClientRectOf(Main(), s_dialog->m_homeDlg.m_hWnd);
+    EXPECT_EQ(0, r.left);
+    EXPECT_EQ(50, r.top);
+    EXPECT_EQ(400, r.right - r.left);
+    EXPECT_EQ(575, r.bottom - r.top);
+}
+
+TEST_F(MainWindow, MenuHoldsTheThreeSubMenus) {
+    CMenu& menu = s_dialog->m_menu;
+    ASSERT_EQ(3, menu.GetMenuItemCount());
+    const int expected[3][5] = {{32775, 32776, 32790, 32777, 32778}, {32782, 32783, 32786, 32784, 0}, {32788, 0}};
+    for (int sub = 0; sub < 3; ++sub)
+        for (int i = 0; i < 5 && expected[sub][i]; ++i)
+            EXPECT_EQ(static_cast<UINT>(expected[sub][i]), GetMenuItemID(menu.GetSubMenu(sub)->m_hMenu, i));
+    wchar_t text[64];
+    GetMenuStringW(menu.GetSubMenu(0)->m_hMenu, 32790, text, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(L"root精灵", text);
+}
+
+TEST_F(MainWindow, TaskPaneIsHiddenAndStaysDockedWhenTheWindowMoves) {
+    HWND pane = s_dialog->m_listDlg.m_hWnd;
+    ASSERT_NE(nullptr, pane);
+    EXPECT_FALSE(IsWindowVisible(pane));
+    SetWindowPos(Main(), nullptr, 37, 21, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    POINT origin{0, 0};
+    ClientToScreen(Main(), &origin);
+    RECT r;
+    GetWindowRect(pane, &r);
+    EXPECT_EQ(origin.x + 542, r.left);
+    EXPECT_EQ(origin.y + 50, r.top);
+    EXPECT_EQ(478, r.right - r.left);
+    EXPECT_EQ(576, r.bottom - r.top);
+}
+
+TEST_F(MainWindow, AClickOnTheWindowHidesThePaneAndEnablesBothTaskButtons) {
+    s_dialog->m_listDlg.ShowWindow(SW_SHOWNOACTIVATE);
+    EnableWindow(GetDlgItem(Main(), 1030), FALSE);
+    EnableWindow(GetDlgItem(Main(), 1037), FALSE);
+    SendMessageW(Main(), WM_LBUTTONDOWN, 0, MAKELPARAM(500, 300));
+    EXPECT_FALSE(IsWindowVisible(s_dialog->m_listDlg.m_hWnd));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Main(), 1030)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Main(), 1037)));
+}
+
+TEST_F(MainWindow, EnterAndEscapeNeverCloseIt) {
+    for (HWND target : {Main(), GetDlgItem(Main(), 1026), GetDlgItem(Main(), 1000)})
+        for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE)}) {
+            MSG msg{target, WM_KEYDOWN, key, 0, 0, {0, 0}};
+            EXPECT_TRUE(s_dialog->PreTranslateMessage(&msg));
+        }
+    Pump();
+    EXPECT_TRUE(IsWindow(Main()));
+    EXPECT_TRUE(IsWindowVisible(Main()));
+}
+
+}  // namespace
