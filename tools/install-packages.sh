@@ -17,25 +17,19 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-need_update=0
-if [ ! -f "$SRC_LIST" ]; then
-  # apt-get source needs a deb-src entry for the same archive as the binaries.
-  cat > "$SRC_LIST" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  need_update=1
-fi
-
-if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
+if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-fi
-if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# apt-get source needs deb-src entries for the archives the binaries come
+# from; they are derived from the machine's own deb entries (python3 is one
+# of the packages above).
+src=$(python3 "$(dirname "$0")/apt_deb_src.py") || exit 1
+if [ "$src" != "$(cat "$SRC_LIST" 2>/dev/null)" ]; then
+  printf '%s\n' "$src" > "$SRC_LIST"
+  apt-get update -qq
 fi
 
 # Wine maps Windows file names to this locale's charset: without it Chinese

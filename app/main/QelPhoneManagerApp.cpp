@@ -27,9 +27,11 @@ BOOL CQelPhoneManagerApp::InitInstance() {
     HWND running = FindWindowW(nullptr, kMainWindowTitle);
     if (running) {
         if (!package && !download) return FALSE;
-        SendHandOver(running, package ? kHandOverPrefix + g_strPendingPackage
-                                      : std::wstring(g_strPendingDownloadCommand.GetString()));
-        SwitchToThisWindow(running, TRUE);
+        const std::wstring text = package ? kHandOverPrefix + g_strPendingPackage
+                                          : std::wstring(g_strPendingDownloadCommand.GetString());
+        // A window that did not answer in time is left alone: bringing it
+        // forward would wait on it again.
+        if (SendHandOver(running, text)) SwitchToThisWindow(running, TRUE);
         return TRUE;
     }
     CQelPhoneManagerDlg dialog;

@@ -185,6 +185,12 @@ bool ApplyFault(const Json::Value& fault, Json::Value& state, AdbReply& reply) {
     return true;
 }
 
+// The phone asks its user again; the simulated user allows it unless the
+// phone is told to refuse.
+void Reconnect(Json::Value& state) {
+    if (state["usb"].asString() == "plugged" && state["connect_result"].asString() != "fail") state["usb"] = "ready";
+}
+
 void AnswerCommand(const Command& command, const Json::Value& fault, Json::Value& state,
                    const PhoneStore& store, AdbReply& reply) {
     const std::vector<std::string>& words = command.words;
@@ -208,7 +214,8 @@ void AnswerCommand(const Command& command, const Json::Value& fault, Json::Value
     }
     const std::string error = DeviceError(state, command.serialFilter);
     if (name == "start-server") return;
-    if (name == "devices") return reply.Out(DevicesText(state));
+    if (name == "devices") return reply.Out(DevicesText(state, words.size() > 1 && words[1] == "-l"));
+    if (name == "reconnect") return Reconnect(state);
     if (name == "get-serialno") return reply.Out((error.empty() ? state["serial"].asString() : "unknown") + "\r\n");
     if (name == "wait-for-device") {
         reply.waitForDevice = !error.empty();

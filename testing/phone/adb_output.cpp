@@ -91,18 +91,29 @@ std::string DaemonBanner(bool started) {
            (started ? "* daemon started successfully *\r\n" : "* failed to start daemon *\r\n");
 }
 
-std::string DevicesText(const Json::Value& state) {
+namespace {
+
+// "devices -l" pads the serial and adds the phone's model once adb reaches it.
+std::string DeviceLine(const std::string& serial, const std::string& state, bool longFormat, int transport) {
+    if (!longFormat) return serial + "\t" + state + "\r\n";
+    std::string line = Format("%-22s %s", serial.c_str(), state.c_str());
+    if (state == "device") line += " product:m0xx model:GT_I9300 device:m0";
+    return line + Format(" transport_id:%d\r\n", transport);
+}
+
+}  // namespace
+
+std::string DevicesText(const Json::Value& state, bool longFormat) {
     const std::string mode = state["devices_mode"].asString();
     const std::string serial = state["serial"].asString();
+    const std::string usb = state["usb"].asString();
     if (mode == "protocol_fault") return kDevicesHeader + std::string("error: protocol fault (no status)\r\n\r\n");
     std::string lines;
-    if (state["usb"].asString() == "ready") {
-        if (mode == "offline") {
-            lines = serial + "\toffline\r\n";
-        } else {
-            lines = serial + "\tdevice\r\n";
-            if (mode == "two") lines += "emulator-5554\tdevice\r\n";
-        }
+    if (usb == "plugged") {
+        lines = DeviceLine(serial, "unauthorized", longFormat, 1);
+    } else if (usb == "ready") {
+        lines = DeviceLine(serial, mode == "offline" ? "offline" : "device", longFormat, 1);
+        if (mode == "two") lines += DeviceLine("emulator-5554", "device", longFormat, 2);
     }
     return kDevicesHeader + lines + "\r\n";
 }

@@ -13,7 +13,7 @@ namespace qel_phone {
 // The client's lines when it starts the daemon: started, or failed to.
 std::string DaemonBanner(bool started);
 // " devices": header, one line per device adb sees, an empty line.
-std::string DevicesText(const Json::Value& state);
+std::string DevicesText(const Json::Value& state, bool longFormat);
 // "df" in the state's layout: blocks (1K-blocks), size (two column widths) or words.
 std::string DfText(const Json::Value& state);
 // "ls -l /sdcard": the link line of the card folder.

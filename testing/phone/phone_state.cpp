@@ -18,8 +18,6 @@ namespace {
 
 const char kDefaultState[] = R"json({
   "usb": "unplugged",
-  "usb_id": "USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3",
-  "usb_name": "samsung GT-I9300",
   "serial": "4df1e80e3cd26ff3",
   "connect_result": "ready",
   "devices_mode": "normal",

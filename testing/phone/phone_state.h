@@ -6,8 +6,9 @@
 //   icons\, saves\ and any other file that state.json names by a relative path
 //
 // state.json keys: "usb" ("unplugged", "plugged" = on the cable but not yet
-// reachable by adb, "ready"), "usb_id", "usb_name", "serial",
-// "connect_result" ("ready" or "fail": what the engine's connect does),
+// reachable by adb: listed "unauthorized", "ready"), "serial",
+// "connect_result" ("ready" or "fail": whether the user allows adb when a
+// "reconnect" asks again),
 // "devices_mode" ("normal", "offline", "two", "protocol_fault",
 // "daemon_fails"), "server_running", "server_generation", "props" (getprop
 // names and values), "imei", "wlan_mac", "card" ("mounted", "none",

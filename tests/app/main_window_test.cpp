@@ -1,26 +1,16 @@
 // The main window as it stands after start-up: title, every control's
 // rectangle, visibility, enabled and check state read back from the live
 // window, the menu, the docked task pane and the key filter.
-#include "QelPhoneManagerDlg.h"
-#include "WndShadow.h"
 #include "dskinlite.h"
+#include "main_window_fixture.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 namespace {
-
-void Pump() {
-    MSG msg;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-}
 
 struct Expected {
     int id;
@@ -66,31 +56,23 @@ RECT ClientRectOf(HWND parent, HWND child) {
 class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Pages go to a closed local port, never outside.
-        SetEnvironmentVariableW(L"QEL_WEB_HOST", L"127.0.0.1:9");
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
-        Pump();
+        // A package named on the command line of a first start.
+        g_strPendingPackage = L"D:\\dl\\first.gpk";
+        s_dialog = OpenMainWindow();
+        ASSERT_NE(nullptr, s_dialog);
     }
     static void TearDownTestSuite() {
-        delete s_dialog;
+        CloseMainWindow(s_dialog);
         s_dialog = nullptr;
-        dsExitSkin();
     }
     static CQelPhoneManagerDlg* s_dialog;
     HWND Main() const { return s_dialog->m_hWnd; }
 };
 CQelPhoneManagerDlg* MainWindow::s_dialog = nullptr;
 
-TEST_F(MainWindow, TitleFindsTheWindow) {
+TEST_F(MainWindow, TitleFindsTheWindowAndTheCommandLinePackageIsQueued) {
     EXPECT_EQ(Main(), FindWindowW(nullptr, L"Tobrelin游戏助手"));
+    EXPECT_EQ(std::vector<std::wstring>{L"D:\\dl\\first.gpk"}, g_vecPendingImports);
 }
 
 TEST_F(MainWindow, EveryControlHasItsPlaceAndState) {
@@ -144,7 +126,7 @@ TEST_F(MainWindow, TaskPaneIsHiddenAndStaysDockedWhenTheWindowMoves) {
     ASSERT_NE(nullptr, pane);
     EXPECT_FALSE(IsWindowVisible(pane));
     SetWindowPos(Main(), nullptr, 37, 21, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    Pump();
+    PumpMessages();
     POINT origin{0, 0};
     ClientToScreen(Main(), &origin);
     RECT r;
@@ -171,9 +153,29 @@ TEST_F(MainWindow, EnterAndEscapeNeverCloseIt) {
             MSG msg{target, WM_KEYDOWN, key, 0, 0, {0, 0}};
             EXPECT_TRUE(s_dialog->PreTranslateMessage(&msg));
         }
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(IsWindow(Main()));
     EXPECT_TRUE(IsWindowVisible(Main()));
+}
+
+TEST_F(MainWindow, TickingAnInstalledAppRowFlipsItsCheckFlagAndBox) {
+    CListCtrl& list = s_dialog->m_appList;
+    _tagTaskInfo app;
+    app.name = L"王者荣耀";
+    const int row = list.InsertItem(0, L"");
+    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(&app));
+    SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"normal_uninstall"));
+    EXPECT_EQ(1, app.selected);
+    EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, row, 0, L"checked_uninstall"));
+    EXPECT_EQ(0, dsGetDrawItemVisibleEx(list, row, 0, L"normal_uninstall"));
+    SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"checked_uninstall"));
+    EXPECT_EQ(0, app.selected);
+    EXPECT_EQ(0, dsGetDrawItemVisibleEx(list, row, 0, L"checked_uninstall"));
+    EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, row, 0, L"normal_uninstall"));
+    // A name the window does not know changes nothing.
+    SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"normal_uninstall "));
+    EXPECT_EQ(0, app.selected);
+    list.DeleteItem(row);
 }
 
 }  // namespace

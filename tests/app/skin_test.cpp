@@ -6,6 +6,7 @@
 #include "skin_model.h"
 #include "test_files.h"
 #include "child_process.h"
+#include "screen_capture.h"
 #include "WndShadow.h"
 
 #include <gtest/gtest.h>
@@ -144,41 +145,6 @@ HWND MakeDesk() {
                            nullptr, wc.hInstance, nullptr);
 }
 
-bool SavePng(HBITMAP bitmap, const std::wstring& path) {
-    UINT count = 0, size = 0;
-    Gdiplus::GetImageEncodersSize(&count, &size);
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    Gdiplus::GetImageEncoders(count, size, codecs);
-    for (UINT i = 0; i < count; ++i)
-        if (wcscmp(codecs[i].MimeType, L"image/png") == 0) {
-            Gdiplus::Bitmap image(bitmap, nullptr);
-            return image.Save(path.c_str(), &codecs[i].Clsid, nullptr) == Gdiplus::Ok;
-        }
-    return false;
-}
-
-// The screen inside r, saved as PNG; returns its pixels as 0xRRGGBB, top row first.
-std::vector<uint32_t> Screenshot(const RECT& r, const std::wstring& path) {
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
-    EXPECT_TRUE(SavePng(bitmap, path));
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    for (uint32_t& p : pixels) p &= 0xFFFFFF;
-    return pixels;
-}
-
 class SkinKit : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -257,7 +223,8 @@ TEST_F(SkinKit, TaskPaneScreenshot) {
     CreateDirectoryW((folder + L"\\app_skin_test").c_str(), nullptr);
     RECT area = shown;
     InflateRect(&area, 20, 20);
-    const std::vector<uint32_t> pixels = Screenshot(area, folder + L"\\app_skin_test\\task_pane.png");
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(Screenshot(area, folder + L"\\app_skin_test\\task_pane.png", pixels));
     const int width = area.right - area.left;
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y + 20) * width + (x + 20)]; };
     // The pane's body is white; the first row's progress bar is blue up to

@@ -17,7 +17,11 @@ std::vector<std::string> AdbCalls(const PhoneFolder& phone) {
         const size_t tool = line.find('\t');
         const size_t args = line.find('\t', tool + 1);
         if (tool == std::string::npos || args == std::string::npos) continue;
-        if (line.compare(tool + 1, args - tool - 1, "adb") == 0) calls.push_back(line.substr(args + 1));
+        if (line.compare(tool + 1, args - tool - 1, "adb") != 0) continue;
+        // The USB engine watches the phone through adb as well: its calls name the
+        // device ("-s") or ask for the long list, which the library never does.
+        const std::string call = line.substr(args + 1);
+        if (call != "devices -l" && call.compare(0, 3, "-s ") != 0) calls.push_back(call);
     }
     return calls;
 }

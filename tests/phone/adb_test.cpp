@@ -127,7 +127,8 @@ TEST_F(ReadyPhone, DevicesAndCommandsByAdbView) {
         std::string devices;
         std::string shellError;
     } cases[] = {
-        {"plugged", "normal", "List of devices attached \r\n\r\n", "error: device not found\r\n"},
+        {"plugged", "normal", "List of devices attached \r\n" + std::string(kSerial) + "\tunauthorized\r\n\r\n",
+         "error: device not found\r\n"},
         {"ready", "offline", "List of devices attached \r\n" + std::string(kSerial) + "\toffline\r\n\r\n",
          "error: device offline\r\n"},
         {"ready", "two", "emulator-5554\tdevice", "error: more than one device and emulator\r\n"},

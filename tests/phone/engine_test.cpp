@@ -1,13 +1,13 @@
 // Our USB engine in a test host: the main program's interface linked at
 // load time, the package library's bound by name from the "wdj" copy, both
-// reporting plug, ready and unplug of the simulated phone.
+// reporting what the adb double lists of the simulated phone.
 #include "usb_engine.h"
 
-#include "device_record.h"
+#include "device_list.h"
 #include "phone_fixture.h"
 
 #include "child_process.h"
-#include "phone_state.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,13 @@ public:
         if (!arrived_.wait_for(lock, std::chrono::milliseconds(kEventTimeoutMs), [&] { return !items_.empty(); })) {
             return false;
         }
+        item = items_.front();
+        items_.pop_front();
+        return true;
+    }
+    bool TryNext(T& item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (items_.empty()) return false;
         item = items_.front();
         items_.pop_front();
         return true;
@@ -71,14 +78,17 @@ Func As(FARPROC proc) {
 
 void Control(const wchar_t* command) { EXPECT_EQ(0u, RunTool(L"qel_phonectl.exe", command).exitCode) << command; }
 
-void ExpectDevice(Arrivals<DeviceInfo>& events, int present, int adbReady) {
+const char kSerial[] = "4df1e80e3cd26ff3";
+
+void ExpectDevice(Arrivals<DeviceInfo>& events, int present, int adbReady, const char* name,
+                  const char* serial = kSerial) {
     DeviceInfo device{};
     ASSERT_TRUE(events.Next(device)) << "no device event";
     EXPECT_EQ(present, device.present);
     EXPECT_EQ(adbReady, device.adbReady);
-    EXPECT_STREQ("USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3", device.deviceId);
-    EXPECT_STREQ("samsung GT-I9300", device.deviceName);
-    EXPECT_STREQ("4df1e80e3cd26ff3", device.serialNumber);
+    EXPECT_STREQ(serial, device.deviceId);
+    EXPECT_STREQ(name, device.deviceName);
+    EXPECT_STREQ(serial, device.serialNumber);
 }
 
 bool LogHas(const PhoneFolder& phone, const std::string& text) {
@@ -88,87 +98,155 @@ bool LogHas(const PhoneFolder& phone, const std::string& text) {
     return false;
 }
 
+struct BoundEngine {
+    HMODULE module = nullptr;
+    StartListenDeviceEventFunc start = nullptr;
+    StopListenDeviceEventFunc stop = nullptr;
+    ConnectDeviceFunc connect = nullptr;
+    DoConnectActionFunc action = nullptr;
+
+    explicit BoundEngine(const std::wstring& path) : module(LoadLibraryW(path.c_str())) {
+        if (!module) return;
+        FARPROC bound[kBoundFunctionCount];
+        for (int i = 0; i < kBoundFunctionCount; ++i) {
+            bound[i] = GetProcAddress(module, kBoundExportNames[i]);
+            EXPECT_NE(nullptr, bound[i]) << kBoundExportNames[i];
+        }
+        start = As<StartListenDeviceEventFunc>(bound[kStartListenDeviceEvent]);
+        stop = As<StopListenDeviceEventFunc>(bound[kStopListenDeviceEvent]);
+        connect = As<ConnectDeviceFunc>(bound[kConnectDevice]);
+        action = As<DoConnectActionFunc>(bound[kDoConnectAction]);
+    }
+    ~BoundEngine() {
+        if (module) FreeLibrary(module);
+    }
+};
+
 }  // namespace
 
-TEST(UsbEngine, MainProgramInterfaceReportsPlugReadyUnplug) {
+TEST(UsbEngine, MainProgramInterfaceReportsPlugAuthorisedUnplug) {
     PhoneFolder phone;
     Arrivals<DeviceInfo> events;
     Arrivals<ConnectResult> connects;
     int listened = 0;
     std::thread listener([&] { listened = StartListenDeviceEvent(OnDevice, &events); });
 
-    Control(L" plug");
-    ExpectDevice(events, 1, 0);
-    EXPECT_EQ(1, ConnectDevice("USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3", OnConnect, "tobrelin"));
-    ExpectDevice(events, 1, 1);
+    Control(L" plug");  // adb lists it "unauthorized"
+    ExpectDevice(events, 1, 0, "");
+    EXPECT_EQ(1, ConnectDevice(kSerial, OnConnect, "tobrelin"));
+    ExpectDevice(events, 1, 1, "samsung GT-I9300");
     Control(L" unplug");
-    ExpectDevice(events, 0, 0);
+    ExpectDevice(events, 0, 0, "samsung GT-I9300");
 
     EXPECT_EQ(1, StopListenDeviceEvent());
     listener.join();
     EXPECT_EQ(1, listened);
-    EXPECT_TRUE(LogHas(phone, "\tengine\tConnectDevice USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3"));
-    EXPECT_TRUE(LogHas(phone, "\tadb:usb_engine\tdevices"));
-    EXPECT_TRUE(LogHas(phone, "\tengine\tdevice USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3 present=0 ready=0"));
+    EXPECT_TRUE(LogHas(phone, "\tadb\tdevices -l"));
+    EXPECT_TRUE(LogHas(phone, "\tadb\t-s 4df1e80e3cd26ff3 reconnect"));
+    EXPECT_TRUE(LogHas(phone, "\tadb\t-s 4df1e80e3cd26ff3 shell getprop ro.product.model"));
 }
 
 TEST(UsbEngine, PackageLibraryInterfaceBoundByName) {
     PhoneFolder phone;
     phone.Set("usb", "\"ready\"");
-    HMODULE engine = LoadLibraryW(qel_test::BesideTest(L"wdj\\usb_engine.dll").c_str());
-    ASSERT_NE(nullptr, engine);
-    FARPROC bound[kBoundFunctionCount];
-    for (int i = 0; i < kBoundFunctionCount; ++i) {
-        bound[i] = GetProcAddress(engine, kBoundExportNames[i]);
-        ASSERT_NE(nullptr, bound[i]) << kBoundExportNames[i];
-    }
-    auto start = As<StartListenDeviceEventFunc>(bound[kStartListenDeviceEvent]);
-    auto stop = As<StopListenDeviceEventFunc>(bound[kStopListenDeviceEvent]);
-    auto connect = As<ConnectDeviceFunc>(bound[kConnectDevice]);
-    auto action = As<DoConnectActionFunc>(bound[kDoConnectAction]);
+    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+    ASSERT_NE(nullptr, engine.module);
 
     Arrivals<DeviceInfo> events;
     Arrivals<ConnectResult> connects;
-    EXPECT_EQ(1, start(OnDevice, OnTask, &events));  // returns at once
-    ExpectDevice(events, 1, 1);
+    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));  // returns at once
+    ExpectDevice(events, 1, 1, "samsung GT-I9300");
 
+    // The user refuses adb on the phone: the engine asks for an action.
     phone.Set("connect_result", "\"fail\"");
     Control(L" plug");
-    ExpectDevice(events, 1, 0);
-    EXPECT_EQ(1, connect("USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3", OnConnect, "Tobrelin", &connects));
+    ExpectDevice(events, 1, 0, "");
+    EXPECT_EQ(1, engine.connect(kSerial, OnConnect, "Tobrelin", &connects));
     ConnectResult result{};
     ASSERT_TRUE(connects.Next(result));
     EXPECT_EQ(kConnectNeedsAction, result.state);
     EXPECT_EQ(&connects, result.context);
-    EXPECT_EQ(1, action(result.deviceId, 2, 4));
+    EXPECT_EQ(1, engine.action(result.deviceId, 2, 4));
     // The engine's id outlives the call-back: the package library hands it on to another thread.
-    EXPECT_STREQ("USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3", result.deviceId);
+    EXPECT_STREQ(kSerial, result.deviceId);
     Control(L" unplug");
-    ExpectDevice(events, 0, 0);
+    ExpectDevice(events, 0, 0, "");
 
-    EXPECT_EQ(1, stop());
-    FreeLibrary(engine);
-    EXPECT_TRUE(LogHas(phone, "\tengine\tDoConnectAction USB\\VID_04E8&PID_6860\\4df1e80e3cd26ff3 2 4"));
+    EXPECT_EQ(1, engine.stop());
 }
 
-TEST(UsbEngine, DeviceRecordAndAdbView) {
-    Json::Value state = qel_phone::DefaultPhoneState();
-    state["usb_name"] = std::string(150, 'n');
-    DeviceInfo device = usb_engine_impl::MakeDeviceInfo(state, true, false);
-    EXPECT_EQ(99u, strlen(device.deviceName));
-    EXPECT_EQ(1, device.present);
-    EXPECT_EQ(0, device.adbReady);
+TEST(UsbEngine, ReportsEveryPhoneAdbLists) {
+    PhoneFolder phone;
+    phone.Set("usb", "\"ready\"");
+    phone.Set("devices_mode", "\"two\"");
+    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+    ASSERT_NE(nullptr, engine.module);
+    Arrivals<DeviceInfo> events;
+    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+    ExpectDevice(events, 1, 1, "samsung GT-I9300");
+    ExpectDevice(events, 1, 1, "samsung GT-I9300", "emulator-5554");
 
+    phone.Set("devices_mode", "\"normal\"");
+    ExpectDevice(events, 0, 0, "samsung GT-I9300", "emulator-5554");
+    EXPECT_EQ(1, engine.stop());
+}
+
+TEST(UsbEngine, WithoutAdbSeesNoPhone) {
+    PhoneFolder phone;
+    phone.Set("usb", "\"ready\"");
+    qel_test::TempDir lone;
+    const std::wstring copy = lone.Path() + L"\\usb_engine.dll";
+    ASSERT_TRUE(CopyFileW(qel_test::BesideTest(L"usb_engine.dll").c_str(), copy.c_str(), FALSE));
+    {
+        BoundEngine engine(copy);
+        ASSERT_NE(nullptr, engine.module);
+        Arrivals<DeviceInfo> events;
+        Arrivals<ConnectResult> connects;
+        EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+        // A connect request is answered after a look at the (empty) bus.
+        EXPECT_EQ(1, engine.connect(kSerial, OnConnect, "Tobrelin", &connects));
+        ConnectResult result{};
+        ASSERT_TRUE(connects.Next(result));
+        EXPECT_EQ(kConnectNeedsAction, result.state);
+        EXPECT_EQ(1, engine.stop());
+        DeviceInfo none{};
+        EXPECT_FALSE(events.TryNext(none));
+    }
+}
+
+TEST(UsbEngine, ReadsAdbDeviceLists) {
+    using usb_engine_impl::AdbDevice;
+    using usb_engine_impl::ParseDeviceList;
     const std::string header = "List of devices attached \r\n";
     struct Case {
         std::string output;
-        bool ready;
+        std::vector<std::pair<std::string, std::string>> devices;  // serial, state
     } cases[] = {
-        {header + "4df1e80e3cd26ff3\tdevice\r\n\r\n", true},
-        {"* daemon started successfully *\r\n" + header + "4df1e80e3cd26ff3\tdevice\r\n", true},
-        {header + "4df1e80e3cd26ff3\toffline\r\n\r\n", false},
-        {header + "other\tdevice\r\n\r\n", false},
-        {"4df1e80e3cd26ff3\tdevice\r\n", false},
+        {header + "4df1e80e3cd26ff3\tdevice\r\n\r\n", {{"4df1e80e3cd26ff3", "device"}}},
+        {"* daemon not running. starting it now on port 5037 *\r\n* daemon started successfully *\r\n" + header +
+             "4df1e80e3cd26ff3\tunauthorized\r\n",
+         {{"4df1e80e3cd26ff3", "unauthorized"}}},
+        {header + "4df1e80e3cd26ff3       device product:m0xx model:GT_I9300 device:m0 transport_id:1\r\n"
+                  "emulator-5554          offline transport_id:2\r\n",
+         {{"4df1e80e3cd26ff3", "device"}, {"emulator-5554", "offline"}}},
+        {header + "my phone 1             device product:x model:y device:z\r\n", {{"my phone 1", "device"}}},
+        {header + "0123456789ABCDEF\tno permissions (user in plugdev group)\r\n", {{"0123456789ABCDEF", "no"}}},
+        {header + "error: protocol fault (no status)\r\n\r\n", {}},
+        {"4df1e80e3cd26ff3\tdevice\r\n", {}},  // no header: not adb's list
+        {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.ready, usb_engine_impl::AdbListsDevice(c.output, "4df1e80e3cd26ff3")) << c.output;
+    for (const Case& c : cases) {
+        std::vector<AdbDevice> devices = ParseDeviceList(c.output);
+        ASSERT_EQ(c.devices.size(), devices.size()) << c.output;
+        for (size_t i = 0; i < devices.size(); ++i) {
+            EXPECT_EQ(c.devices[i].first, devices[i].serial) << c.output;
+            EXPECT_EQ(c.devices[i].second, devices[i].state) << c.output;
+        }
+    }
+
+    EXPECT_EQ("samsung GT-I9300", usb_engine_impl::DeviceName("samsung\r\n", " GT-I9300\r\n"));
+    DeviceInfo device = usb_engine_impl::MakeDeviceInfo({"4df1e80e3cd26ff3", "offline"}, std::string(150, 'n'), true);
+    EXPECT_EQ(99u, strlen(device.deviceName));
+    EXPECT_EQ(1, device.present);
+    EXPECT_EQ(0, device.adbReady);
 }

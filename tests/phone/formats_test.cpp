@@ -91,18 +91,24 @@ TEST(AdbOutput, DevicesByMode) {
     struct Case {
         const char* usb;
         const char* mode;
+        bool longFormat;
         std::string text;
     } cases[] = {
-        {"ready", "normal", header + serial + "\tdevice\r\n\r\n"},
-        {"plugged", "normal", header + "\r\n"},
-        {"ready", "offline", header + serial + "\toffline\r\n\r\n"},
-        {"ready", "two", header + serial + "\tdevice\r\nemulator-5554\tdevice\r\n\r\n"},
-        {"unplugged", "protocol_fault", header + "error: protocol fault (no status)\r\n\r\n"},
+        {"ready", "normal", false, header + serial + "\tdevice\r\n\r\n"},
+        {"plugged", "normal", false, header + serial + "\tunauthorized\r\n\r\n"},
+        {"unplugged", "normal", false, header + "\r\n"},
+        {"ready", "offline", false, header + serial + "\toffline\r\n\r\n"},
+        {"ready", "two", false, header + serial + "\tdevice\r\nemulator-5554\tdevice\r\n\r\n"},
+        {"unplugged", "protocol_fault", false, header + "error: protocol fault (no status)\r\n\r\n"},
+        {"ready", "two", true,
+         header + serial + "       device product:m0xx model:GT_I9300 device:m0 transport_id:1\r\n" +
+             "emulator-5554          device product:m0xx model:GT_I9300 device:m0 transport_id:2\r\n\r\n"},
+        {"plugged", "normal", true, header + serial + "       unauthorized transport_id:1\r\n\r\n"},
     };
     for (const Case& c : cases) {
         state["usb"] = c.usb;
         state["devices_mode"] = c.mode;
-        EXPECT_EQ(c.text, DevicesText(state)) << c.usb << " " << c.mode;
+        EXPECT_EQ(c.text, DevicesText(state, c.longFormat)) << c.usb << " " << c.mode;
     }
 }
 

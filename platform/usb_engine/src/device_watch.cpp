@@ -1,9 +1,6 @@
 #include "device_watch.h"
 
-#include "device_record.h"
-#include "phone_files.h"
-#include "phone_text.h"
-#include "process_capture.h"
+#include "adb_process.h"
 
 #include <cstring>
 
@@ -11,7 +8,7 @@ namespace usb_engine_impl {
 
 namespace {
 
-const DWORD kLookIntervalMs = 100;
+const DWORD kLookIntervalMs = 1000;
 const DWORD kAdbTimeoutMs = 20000;
 
 class Locked {
@@ -25,18 +22,42 @@ private:
     CRITICAL_SECTION& lock_;
 };
 
+std::wstring FolderOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
 std::wstring FindAdb() {
-    const std::wstring folder = qel_phone::ModuleFolder(reinterpret_cast<const void*>(&FindAdb));
-    for (const std::wstring& base : {folder, qel_phone::FolderOf(folder)}) {
-        std::wstring path = base + L"\\drv\\qel_adb.exe";
-        if (qel_phone::IsFile(path)) return path;
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&FindAdb), &self);
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+    if (!length || length == MAX_PATH) return {};
+    const std::wstring folder = FolderOf(path);
+    for (const std::wstring& base : {folder, FolderOf(folder)}) {
+        std::wstring adb = base + L"\\drv\\qel_adb.exe";
+        DWORD attributes = GetFileAttributesW(adb.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return adb;
     }
     return {};
 }
 
-bool SameReport(const wdj::usb_engine::DeviceInfo& a, const wdj::usb_engine::DeviceInfo& b) {
-    return a.present == b.present && a.adbReady == b.adbReady && std::strcmp(a.deviceId, b.deviceId) == 0;
+std::wstring Widen(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n : 0);
+    return wide;
 }
+
+std::wstring SerialOption(const std::string& serial) { return L"-s \"" + Widen(serial) + L"\" "; }
+
+bool Same(const wdj::usb_engine::DeviceInfo& a, const wdj::usb_engine::DeviceInfo& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void Trace(const std::string& text) { OutputDebugStringA(("usb_engine: " + text + "\n").c_str()); }
 
 }  // namespace
 
@@ -52,13 +73,11 @@ DeviceWatch::DeviceWatch()
       done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       adbPath_(FindAdb()) {
     InitializeCriticalSection(&lock_);
-    std::wstring folder = adbPath_.empty() ? std::wstring() : qel_phone::FindPhoneFolder(qel_phone::FolderOf(adbPath_));
-    if (!folder.empty()) store_.reset(new qel_phone::PhoneStore(folder));
 }
 
 bool DeviceWatch::AddListener(wdj::usb_engine::DeviceEventCallBack onDevice, void* context, HANDLE stopped) {
     Locked locked(lock_);
-    listeners_.push_back({nextListenerId_++, onDevice, context, stopped, false, {}});
+    listeners_.push_back({onDevice, context, stopped, {}});
     if (!thread_) {
         // The thread's own reference, given back as it exits.
         HMODULE self = nullptr;
@@ -77,14 +96,10 @@ bool DeviceWatch::AddListener(wdj::usb_engine::DeviceEventCallBack onDevice, voi
 }
 
 void DeviceWatch::Connect(const char* deviceId, wdj::usb_engine::ConnectResultCallBack onResult, void* context) {
-    Log(std::string("ConnectDevice ") + deviceId);
+    Trace(std::string("ConnectDevice ") + deviceId);
     Locked locked(lock_);
     connects_.push_back({Intern(deviceId), onResult, context});
     SetEvent(wake_);
-}
-
-void DeviceWatch::Log(const std::string& text) {
-    if (store_) store_->AppendLog("engine", text);
 }
 
 void DeviceWatch::Stop() {
@@ -96,7 +111,7 @@ void DeviceWatch::Stop() {
         thread_ = nullptr;
         ended.swap(listeners_);
         connects_.clear();
-        signature_.clear();
+        current_.clear();
         SetEvent(stop_);
     }
     // A call-back that stops the engine cannot wait for its own thread. At
@@ -124,74 +139,102 @@ void DeviceWatch::Run() {
         try {
             Look();
         } catch (...) {
-            // A state that cannot be read is looked at again next time.
+            // What cannot be read now is looked at again next time.
         }
     } while (WaitForMultipleObjects(2, events, FALSE, kLookIntervalMs) != WAIT_OBJECT_0);
 }
 
 void DeviceWatch::Look() {
-    if (!store_) return;
-    const Json::Value state = store_->Load();
-    const std::string signature = BusSignature(state);
-    bool changed;
+    std::vector<AdbDevice> seen = ListDevices();
+    CarryOutConnects(seen);
+    Devices now;
+    std::map<std::string, std::string> names;
+    for (const AdbDevice& device : seen) {
+        std::string name = device.state == "device" ? ReadName(device.serial) : std::string();
+        if (!name.empty()) names[device.serial] = name;
+        now[device.serial] = MakeDeviceInfo(device, name, true);
+    }
+    names_.swap(names);  // a phone that went away is asked again when it comes back
     {
         Locked locked(lock_);
-        changed = signature != signature_;
-        signature_ = signature;
+        current_.swap(now);
     }
-    if (changed) {
-        const bool present = OnCable(state);
-        wdj::usb_engine::DeviceInfo info = MakeDeviceInfo(state, present, present && AdbReady(state));
-        Locked locked(lock_);
-        current_ = info;
-    }
-    CarryOutConnects(state);
     Deliver();
 }
 
-bool DeviceWatch::AdbReady(const Json::Value& state) const {
-    qel_phone::Captured devices = qel_phone::RunCaptured(
-        L"\"" + adbPath_ + L"\" devices", kAdbTimeoutMs,
-        {qel_phone::FromUtf8(qel_phone::kPhoneCallerVariable) + L"=usb_engine"});
-    return AdbListsDevice(devices.out, state["serial"].asString());
+std::vector<AdbDevice> DeviceWatch::ListDevices() {
+    if (adbPath_.empty()) return {};
+    AdbRun run = RunAdb(adbPath_, L"devices -l", kAdbTimeoutMs);
+    return run.finished ? ParseDeviceList(run.output) : std::vector<AdbDevice>();
 }
 
-void DeviceWatch::CarryOutConnects(const Json::Value& state) {
+// Once per phone that adb reaches: the name does not change while it stays.
+std::string DeviceWatch::ReadName(const std::string& serial) {
+    auto known = names_.find(serial);
+    if (known != names_.end()) return known->second;
+    AdbRun manufacturer = RunAdb(adbPath_, SerialOption(serial) + L"shell getprop ro.product.manufacturer", kAdbTimeoutMs);
+    AdbRun model = RunAdb(adbPath_, SerialOption(serial) + L"shell getprop ro.product.model", kAdbTimeoutMs);
+    if (!manufacturer.finished || manufacturer.exitCode || !model.finished || model.exitCode) return {};
+    return names_[serial] = DeviceName(manufacturer.output, model.output);
+}
+
+// adb cannot grant itself access: it asks the phone again ("reconnect"),
+// and whether the user allows it shows in the next look. A phone still not
+// reachable gets the connect result that asks for an action.
+void DeviceWatch::CarryOutConnects(const std::vector<AdbDevice>& seen) {
     std::vector<ConnectRequest> requests;
     {
         Locked locked(lock_);
         requests.swap(connects_);
     }
     for (const ConnectRequest& request : requests) {
-        bool thisPhone = OnCable(state) && state["usb_id"].asString() == request.deviceId;
-        if (thisPhone && state["connect_result"].asString() != "fail") {
-            store_->Update([](Json::Value& phone) { phone["usb"] = "ready"; });
-            SetEvent(wake_);
-        } else if (request.onResult) {
-            Log(std::string("connect failed ") + request.deviceId);
+        bool reachable = false;
+        for (const AdbDevice& device : seen) {
+            if (device.serial != request.deviceId) continue;
+            reachable = device.state == "device";
+            if (!reachable) {
+                RunAdb(adbPath_, SerialOption(device.serial) + L"reconnect", kAdbTimeoutMs);
+                for (const AdbDevice& again : ListDevices()) {
+                    if (again.serial == device.serial) reachable = again.state == "device";
+                }
+            }
+        }
+        if (!reachable && request.onResult) {
+            Trace(std::string("connect failed ") + request.deviceId);
             request.onResult(request.deviceId, wdj::usb_engine::kConnectNeedsAction, 0, request.context);
         }
     }
 }
 
 void DeviceWatch::Deliver() {
-    std::vector<Listener> due;
-    wdj::usb_engine::DeviceInfo info;
+    std::vector<Report> due;
     {
         Locked locked(lock_);
-        info = current_;
         for (Listener& listener : listeners_) {
-            bool news = listener.reported ? !SameReport(listener.last, info) : info.present != 0;
-            if (!news) continue;
-            listener.reported = true;
-            listener.last = info;
-            due.push_back(listener);
+            for (const auto& device : current_) {
+                auto last = listener.reported.find(device.first);
+                if (last != listener.reported.end() && Same(last->second, device.second)) continue;
+                listener.reported[device.first] = device.second;
+                due.push_back({listener.onDevice, listener.context, device.second});
+            }
+            for (auto last = listener.reported.begin(); last != listener.reported.end();) {
+                if (current_.count(last->first)) {
+                    ++last;
+                    continue;
+                }
+                wdj::usb_engine::DeviceInfo gone = last->second;
+                gone.present = 0;
+                gone.adbReady = 0;
+                due.push_back({listener.onDevice, listener.context, gone});
+                last = listener.reported.erase(last);
+            }
         }
     }
-    if (due.empty()) return;
-    Log(std::string("device ") + info.deviceId + " present=" + std::to_string(info.present) +
-        " ready=" + std::to_string(info.adbReady));
-    for (const Listener& listener : due) listener.onDevice(info, listener.context);
+    for (const Report& report : due) {
+        Trace(std::string("device ") + report.device.deviceId + " present=" + std::to_string(report.device.present) +
+              " ready=" + std::to_string(report.device.adbReady));
+        report.onDevice(report.device, report.context);
+    }
 }
 
 const char* DeviceWatch::Intern(const std::string& deviceId) {

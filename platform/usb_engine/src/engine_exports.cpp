@@ -61,8 +61,9 @@ int __stdcall ConnectDevice(const char* deviceId, ConnectResultCallBack onResult
 
 int __stdcall DoConnectAction(const char* deviceId, int action, int option) {
     return Guarded([&] {
-        DeviceWatch::Instance().Log(std::string("DoConnectAction ") + (deviceId ? deviceId : "(null)") + " " +
-                                    std::to_string(action) + " " + std::to_string(option));
+        // The user answers on the phone; adb has nothing to do until then.
+        OutputDebugStringA((std::string("usb_engine: DoConnectAction ") + (deviceId ? deviceId : "(null)") + " " +
+                            std::to_string(action) + " " + std::to_string(option) + "\n").c_str());
         return 1;
     });
 }

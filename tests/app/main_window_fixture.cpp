@@ -1,0 +1,40 @@
+#include "main_window_fixture.h"
+
+#include "WndShadow.h"
+#include "dskinlite.h"
+
+#include <commctrl.h>
+
+void PumpMessages() {
+    MSG msg;
+    for (int round = 0; round < 5; ++round) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        GdiFlush();
+    }
+}
+
+CQelPhoneManagerDlg* OpenMainWindow() {
+    SetEnvironmentVariableW(L"QEL_WEB_HOST", L"127.0.0.1:9");
+    INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
+    InitCommonControlsEx(&icc);
+    Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+    CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
+    if (dsLoadSkin(L"skin", 0) != 1 || !AfxEnableControlContainer()) return nullptr;
+    auto* dialog = new CQelPhoneManagerDlg;
+    if (!dialog->Create(IDD_QELPHONEMANAGER_DIALOG)) {
+        delete dialog;
+        return nullptr;
+    }
+    dialog->ShowWindow(SW_SHOW);
+    PumpMessages();
+    return dialog;
+}
+
+void CloseMainWindow(CQelPhoneManagerDlg* dialog) {
+    delete dialog;
+    dsExitSkin();
+}
