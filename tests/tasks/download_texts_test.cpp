@@ -2,6 +2,9 @@
 // writes, the size and speed cue and what each engine poll does to a row.
 #include <gtest/gtest.h>
 
+#include "CommonHelper.h"
+#include "GlobalRecords.h"
+#include "QelUtilsRecords.h"
 #include "download_command.h"
 #include "download_progress.h"
 #include "test_files.h"
@@ -133,6 +136,42 @@ TEST(DownloadPoller, UnknownSizeKeepsPercentAndLongConnectingRestarts) {
     EXPECT_STREQ(failed.state, L"下载失败");
     EXPECT_FALSE(failed.finished);
     EXPECT_EQ(failed.report, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LaunchLink, ParsedOnlyInItsOwnShape) {
+    struct Case {
+        const wchar_t* text;
+        int result;
+        const wchar_t* url;
+        const wchar_t* name;
+        const wchar_t* icon;
+    } cases[] = {
+        {L"/d TOBRELIN://aHR0cDovL2gvZy5hcGt8JUU2JUI4JUI4JUU2JTg4JThGfGh0dHA6Ly9oL2kucG5n", 1, L"http://h/g.apk",
+         L"游戏", L"http://h/i.png"},
+        {L"/D tobrelin://aHR0cDovL2guY24veHxu", 1, L"http://h.cn/x", L"n", L""},
+        {L"/d tobrelin://aHR0cDovL2guY24veHxu extra", 0, L"", L"", L""},
+        {L"/d tobrelin://aHR0cDovL2gvbm9uYW1l", 0, L"", L"", L""},
+        {L"/x tobrelin://aHR0cDovL2guY24veHxu", 0, L"", L"", L""},
+        {L"/d http://aHR0cDovL2guY24veHxu", 0, L"", L"", L""},
+    };
+    CCommonHelper helper;
+    for (const Case& c : cases) {
+        QelDownloadSpace::QelDownLoadInfo link{};
+        ASSERT_EQ(helper.ParseLaunchArgument(c.text, link), c.result) << qel_test::Utf8(c.text);
+        EXPECT_STREQ(link.url, c.url);
+        EXPECT_STREQ(link.name, c.name);
+        EXPECT_STREQ(link.rest, c.icon);
+    }
+    // The whole command line: the name serves as the package, the type is
+    // what follows the URL's last dot.
+    ASSERT_EQ(helper.BuildLaunchDownloadCommand(L"\"QelPhoneManager.exe\" /d tobrelin://aHR0cDovL2guY24veHxu"), 1);
+    EXPECT_EQ(g_strPendingDownloadCommand, L"qel:download|url=http://h.cn/x|name=n|type=cn/x|size=|package=n|version=|icon=");
+    EXPECT_EQ(helper.BuildLaunchDownloadCommand(L"\"QelPhoneManager.exe\""), 0);
+    EXPECT_TRUE(g_strPendingDownloadCommand.IsEmpty());
 }
 
 }  // namespace
