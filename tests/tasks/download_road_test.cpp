@@ -192,6 +192,25 @@ TEST_F(DownloadRoad, DISABLED_CommandsBecomeRowsThatDownloadAndComeBackAfterARes
     EXPECT_EQ(qel_test::ReadFileBytes(ProgramFolder() + L"\\DownloadTask.dat"), "");
 }
 
+std::wstring s_shown;
+
+// Reads the message box of the main window and closes it, asking again until
+// it is gone: a request that comes while it is still being made can be lost.
+DWORD WINAPI CloseTheMessageBox(void*) {
+    for (int i = 0; i < kPolls; ++i, Sleep(500)) {
+        HWND box = FindWindowW(L"#32770", L"Tobrelin游戏助手");
+        if (!box) {
+            if (!s_shown.empty()) return 0;
+            continue;
+        }
+        wchar_t text[128] = L"";
+        GetDlgItemTextW(box, 0xFFFF, text, 128);
+        if (text[0]) s_shown = text;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return 1;
+}
+
 // A folder that is not there: the message, and no row. The settings file
 // belongs to this copy of the program folder.
 TEST_F(DownloadRoad, DISABLED_AMissingDownloadFolderIsReportedAndAddsNothing) {
@@ -202,26 +221,7 @@ TEST_F(DownloadRoad, DISABLED_AMissingDownloadFolderIsReportedAndAddsNothing) {
     ASSERT_TRUE(program.created());
     // The message box runs its own loop on this thread; a watcher reads it
     // and closes it.
-    static std::wstring s_shown;
-    HANDLE watcher = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            // Asked again until the box is gone: a request that comes while
-            // it is still being made can be lost.
-            for (int i = 0; i < kPolls; ++i, Sleep(500)) {
-                HWND box = FindWindowW(L"#32770", L"Tobrelin游戏助手");
-                if (!box) {
-                    if (!s_shown.empty()) return 0;
-                    continue;
-                }
-                wchar_t text[128] = L"";
-                GetDlgItemTextW(box, 0xFFFF, text, 128);
-                if (text[0]) s_shown = text;
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-            return 1;
-        },
-        nullptr, 0, nullptr);
+    HANDLE watcher = CreateThread(nullptr, 0, &CloseTheMessageBox, nullptr, 0, nullptr);
     program->AddDownloadTask(Command(L"road.apk", L"无处", L"apk", L"com.t.nowhere").c_str());
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
