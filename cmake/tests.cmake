@@ -22,6 +22,7 @@ function(qel_add_test name)
   endif()
   if(T_WEB)
     list(APPEND env "QEL_WEB_STANDIN=1")
+    add_dependencies(${name} web_files)
   endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 300)

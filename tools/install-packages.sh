@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-  wine64 fonts-wine fonts-wqy-microhei xvfb xauth
+  mingw-w64-tools wine64 fonts-wine fonts-wqy-microhei xvfb xauth
   locales dpkg-dev cmake ninja-build googletest tcl python3 make
   aapt android-framework-res
 )

@@ -5,6 +5,7 @@
 #include <iphlpapi.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,28 @@ std::atomic<int> g_nextTaskId{100};
 }
 
 int NextTaskId() { return g_nextTaskId.fetch_add(1); }
+
+namespace {
+std::mutex g_recordsLock;
+
+template <class Record>
+Record CopyUnderLock(const Record& record) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    return record;
+}
+template <class Record>
+void StoreUnderLock(Record& record, const Record& value) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    record = value;
+}
+}  // namespace
+
+_tagAdbPhoneProps CopyAdbPhoneProps() { return CopyUnderLock(g_AdbPhoneProps); }
+void StoreAdbPhoneProps(const _tagAdbPhoneProps& props) { StoreUnderLock(g_AdbPhoneProps, props); }
+_tagPhoneInfo CopyPhoneInfo() { return CopyUnderLock(g_PhoneInfo); }
+void StorePhoneInfo(const _tagPhoneInfo& info) { StoreUnderLock(g_PhoneInfo, info); }
+_tagUserInfo CopyUserInfo() { return CopyUnderLock(g_UserInfo); }
+void StoreUserInfo(const _tagUserInfo& user) { StoreUnderLock(g_UserInfo, user); }
 
 QelInstallCallBack& InitFixedFields(QelInstallCallBack& request) {
     request.packagePath[0] = 0;

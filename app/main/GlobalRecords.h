@@ -1,6 +1,7 @@
 // The main program's process-wide records and values: one module owns them
-// all. Each record has one writing thread; readers on other threads take
-// copies through the accessors where a half-written text could be seen.
+// all. Each record has one writing thread; the records that other threads
+// read while it writes (phone properties, phone information, the user) are
+// written and read whole through the copy functions below.
 #pragma once
 
 #include "CString.h"
@@ -97,6 +98,15 @@ struct appInfostr {
     int versionCode = 0;
     unsigned char isGpk = 0;
 };
+
+// Whole copies of the shared records under one lock, so no reader sees a
+// text half written.
+_tagAdbPhoneProps CopyAdbPhoneProps();
+void StoreAdbPhoneProps(const _tagAdbPhoneProps& props);
+_tagPhoneInfo CopyPhoneInfo();
+void StorePhoneInfo(const _tagPhoneInfo& info);
+_tagUserInfo CopyUserInfo();
+void StoreUserInfo(const _tagUserInfo& user);
 
 // Sets the leading fixed fields of an install request to the main program's
 // defaults (the package type and result unknown).

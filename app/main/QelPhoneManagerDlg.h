@@ -192,6 +192,7 @@ public:
     void AddNetworkSaveRow(_tagTaskInfo row);
     void DrawSaveRow(int row);
     void FillNetworkSaves();
+    void ShowBackupChooser();  // the backup chooser CBackupDlg, run modally
 
 protected:
     BOOL OnInitDialog() override;

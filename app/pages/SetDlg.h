@@ -1,8 +1,10 @@
-// The settings dialog. Its initialisation fills the automatic-installation
-// box (1047) and the download folder (1036) from qelSet.ini; only its OK
-// writes the file.
+// The settings dialog (template 132, "设置"): the install place, the file
+// associations, automatic installation and the download folder, kept in
+// qelSet.ini beside the program. Created hidden it is also the program's
+// reader of these settings; only its OK writes them.
 #pragma once
 
+#include "WndShadow.h"
 #include "classlib.h"
 #include "resource.h"
 
@@ -10,4 +12,21 @@ class CSetDlg : public CDialogEx {
 public:
     enum { IDD = IDD_SETTINGS };
     explicit CSetDlg(CWnd* parent = nullptr) : CDialogEx(IDD, parent) {}
+
+    // Rewrites the associations of .apk, .gpk and .gsv (removing those that
+    // name this program first) and registers or removes the shell extension.
+    void SetFileAssociations(BOOL associate);
+    void RegisterDeraVezir(BOOL registerIt);
+
+protected:
+    BOOL OnInitDialog() override;
+    const MessageMap* GetMessageMap() const override;
+
+private:
+    void OnBnClickedOk();
+    void OnBnClickedReset();
+    void OnBrowsePath();
+    void OnCloseButton();
+
+    CWndShadow m_shadow;
 };

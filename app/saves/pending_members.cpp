@@ -45,3 +45,4 @@ unsigned __stdcall LocalSavesThreadProc(void*) { return 0; }
 unsigned __stdcall NetworkSavesThreadProc(void*) { return 0; }
 unsigned __stdcall NetSaveIconThreadProc(void*) { return 0; }
 unsigned __stdcall SaveUploadThreadProc(void*) { return 0; }
+void CQelPhoneManagerDlg::ShowBackupChooser() {}

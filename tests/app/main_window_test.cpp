@@ -19,15 +19,17 @@ struct Expected {
     bool enabled;
 };
 
-// The fixed layout after set-up, as the user sees it.
+// The fixed layout after set-up, as the user sees it: the home tab chosen
+// (the lists collapsed and hidden) and the browsers' empty histories
+// disabling the back and forward buttons.
 const Expected kLayout[] = {
     {1003, 180, 0, 106, 50, true, true},    {1004, 320, 0, 106, 50, true, true},
     {1005, 470, 0, 106, 50, true, true},    {1049, 620, 0, 106, 50, true, true},
     {1006, 20, 60, 20, 20, false, false},   {1007, 60, 60, 20, 20, false, false},
     {1008, 100, 60, 20, 20, false, false},  {1080, 20, 60, 20, 20, false, true},
-    {1012, 60, 60, 20, 20, false, true},    {1013, 100, 60, 20, 20, false, true},
+    {1012, 60, 60, 20, 20, false, false},    {1013, 100, 60, 20, 20, false, false},
     {1014, 140, 60, 20, 20, false, true},   {1081, 20, 60, 20, 20, false, true},
-    {1015, 60, 60, 20, 20, false, true},    {1016, 100, 60, 20, 20, false, true},
+    {1015, 60, 60, 20, 20, false, false},    {1016, 100, 60, 20, 20, false, false},
     {1017, 140, 60, 20, 20, false, true},   {1092, 300, 62, 70, 22, false, true},
     {1093, 380, 62, 70, 22, false, true},   {1094, 460, 62, 60, 22, false, true},
     {1095, 520, 62, 70, 22, false, true},   {1026, 808, 56, 160, 28, false, true},
@@ -40,8 +42,8 @@ const Expected kLayout[] = {
     {1053, 290, 60, 56, 22, false, true},   {1054, 454, 270, 86, 86, false, true},
     {1055, 270, 155, 434, 351, false, true}, {1066, 10, 70, 80, 30, false, true},
     {1067, 10, 110, 80, 30, false, true},   {1068, 768, 59, 80, 30, false, true},
-    {1069, 874, 59, 80, 30, false, true},   {1019, 0, 0, 0, 0, true, true},
-    {1065, 0, 0, 0, 0, true, true},         {1070, 0, 0, 0, 0, true, true},
+    {1069, 874, 59, 80, 30, false, true},   {1019, 0, 0, 0, 0, false, true},
+    {1065, 0, 0, 0, 0, false, true},         {1070, 0, 0, 0, 0, false, true},
     {1009, 385, 50, 655, 575, true, true},  {1010, 0, 0, 0, 0, true, true},
     {1011, 0, 0, 0, 0, true, true},         {1077, 0, 0, 0, 0, false, true},
 };

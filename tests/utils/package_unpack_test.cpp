@@ -201,6 +201,15 @@ TEST(GpkUnpack, DamagedAndHostileArchivesStayInTheirFolder) {
         {"drive letter", {File("C:evil.txt", "x")}, false},
         {"leading slash", {File("/evil.txt", "x")}, false},
         {"leading backslash", {File("\\evil.txt", "x")}, false},
+        // Windows drops trailing dots and blanks: such parts once made
+        // folders that no clean-up could remove.
+        {"dots and blanks", {File("a.txt", "a"), File("a/... /. ./x", "x")}, false},
+        {"dot part", {File("a.txt", "a"), File("./x", "x")}, false},
+        {"three dots", {File("a.txt", "a"), Folder("a/.../")}, false},
+        {"blank part", {File("a.txt", "a"), File("a/ /x", "x")}, false},
+        {"inflates past its declared size", {File("a.txt", "a"), Declared("z.bin", std::string(1 << 20, '\0'), 1000)},
+         false},
+        {"ends before its declared size", {File("a.txt", "a"), Declared("s.bin", "short", 10)}, false},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -218,6 +227,57 @@ TEST(GpkUnpack, DamagedAndHostileArchivesStayInTheirFolder) {
         EXPECT_EQ(0, QelUtilsBase::UnZipAllFile((dir / L"all").c_str(), gpk.c_str(), L"", 0)) << c.what;
         EXPECT_FALSE(FileExists(dir / L"evil.txt")) << c.what;
     }
+}
+
+TEST(GpkUnpack, FailedUnpackRemovesOnlyWhatItMade) {
+    TempDir dir;
+    const std::wstring gpk = dir / L"g.gpk";
+    ASSERT_TRUE(WriteZip(gpk, {File("a/b.txt", "b"), File("k.txt", "new"), File("c.txt", "c"),
+                               BadCrc("z.bin", "checked bytes")}));
+    const std::wstring folder = dir / L"pre";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\mine.txt", "user file"));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\a").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\a\\other.txt", "user file"));
+    {
+        Unpack unpack;
+        EXPECT_EQ(0, unpack.Run(gpk, folder));
+        EXPECT_EQ(16, unpack.element.errorCode);
+    }
+    EXPECT_EQ("user file", ReadFileBytes(folder + L"\\mine.txt"));
+    EXPECT_EQ("user file", ReadFileBytes(folder + L"\\a\\other.txt"));
+    EXPECT_FALSE(FileExists(folder + L"\\a\\b.txt"));
+    EXPECT_FALSE(FileExists(folder + L"\\k.txt"));
+    EXPECT_FALSE(FileExists(folder + L"\\c.txt"));
+    EXPECT_FALSE(FileExists(folder + L"\\z.bin"));
+
+    // Folders the unpack made above the destination go too; the ones it
+    // found stay.
+    const std::wstring deep = dir / L"new1\\new2\\~g";
+    {
+        Unpack unpack;
+        EXPECT_EQ(0, unpack.Run(gpk, deep));
+    }
+    EXPECT_FALSE(FileExists(dir / L"new1"));
+    EXPECT_TRUE(FileExists(dir.Path()));
+    EXPECT_EQ(0, QelUtilsBase::UnZipAllFile((dir / L"all").c_str(), gpk.c_str(), L"", 0));
+    EXPECT_FALSE(FileExists(dir / L"all"));
+}
+
+TEST(GpkUnpack, EntryLargerThanTheFreeSpaceIsNotWritten) {
+    TempDir dir;
+    const unsigned long long freeBytes = QelUtilsBase::GetCurrentDiskFreeSpace(dir.Path().c_str());
+    ASSERT_GT(freeBytes, 0u);
+    const std::wstring gpk = dir / L"g.gpk";
+    // Far beyond the free space, which other programs change meanwhile.
+    const unsigned long long declared = freeBytes + (1ull << 40);
+    ASSERT_TRUE(WriteZip(gpk, {File("a.txt", "a"), Declared("big.bin", std::string(1 << 16, '\0'), declared)}));
+    Unpack unpack;
+    EXPECT_EQ(0, unpack.Run(gpk, dir / L"out"));
+    EXPECT_EQ(15, unpack.element.errorCode);
+    EXPECT_EQ(std::wstring(L"电脑磁盘空间不足，请删除无用的文件重试"), unpack.element.errorText);
+    EXPECT_EQ(2u, unpack.progress.texts.size());
+    EXPECT_FALSE(FileExists(dir / L"out"));
 }
 
 TEST(PlainExtraction, AllEntriesAndOneEntry) {
@@ -238,6 +298,12 @@ TEST(PlainExtraction, AllEntriesAndOneEntry) {
     std::string notice;
     EXPECT_EQ(2, window.TakeNotices(notice)) << "one block each for the two extractions with bytes";
     EXPECT_EQ("text", QelUtilsBase::SetUnZipDataPckageSize("text", 5));
+
+    // An entry that inflates past its declared size leaves no file.
+    const std::wstring bomb = dir / L"bomb.zip";
+    ASSERT_TRUE(WriteZip(bomb, {Declared("z.bin", std::string(1 << 20, '\0'), 1000)}));
+    EXPECT_EQ(0, QelUtilsBase::UnZipOneFile(bomb.c_str(), L"z.bin", (dir / L"z.bin").c_str()));
+    EXPECT_FALSE(FileExists(dir / L"z.bin"));
 }
 
 namespace {

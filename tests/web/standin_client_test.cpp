@@ -37,6 +37,15 @@ TEST_F(StandInClientTest, StoredFileIsServedWholeAndByRange) {
     EXPECT_EQ(part.body, payload_.substr(99990));
 }
 
+TEST_F(StandInClientTest, BuiltPackagesAreServed) {
+    for (const char* name : {"xingji.apk", "longzhi.gpk", "save1.gsv", "gs_small.apk"}) {
+        SCOPED_TRACE(name);
+        HttpReply reply = WebStandIn::Fetch("GET", std::string("/files/") + name);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body.substr(0, 2), "PK");
+    }
+}
+
 TEST_F(StandInClientTest, FaultsChangeWhatOnePathAnswers) {
     struct Case {
         const char* mode;

@@ -54,7 +54,10 @@ def get(port, target, extra=b"", method=b"GET", body=b""):
     return exchange(port, request + b"\r\n" + body)
 
 
-class StandInTest(unittest.TestCase):
+class StandInFixture(unittest.TestCase):
+    """A stand-in on a free port with a data folder holding game.apk and an
+    empty folder of shipped files."""
+
     def setUp(self):
         self.data = tempfile.mkdtemp()
         self.server = standin.Server(("127.0.0.1", 0), standin.Handler)
@@ -88,6 +91,9 @@ class StandInTest(unittest.TestCase):
             target += b"&times=%d" % times
         self.assertEqual(self.control(target)[0], 200)
 
+
+
+class StandInTest(StandInFixture):
     def test_whole_file_and_ranges(self):
         status, headers, body, _ = get(self.port, b"/files/game.apk")
         self.assertEqual((status, body), (200, PAYLOAD))

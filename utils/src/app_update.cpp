@@ -2,6 +2,7 @@
 // and the update list forwarded to the main window as one text line.
 #include "QelUtils.h"
 #include "json_text.h"
+#include "nesting_bound.h"
 #include "no_throw.h"
 #include "record_text.h"
 #include "text_convert.h"
@@ -86,7 +87,7 @@ int QelUtilsGpk::ParseApkUpdateInfo(const char* xml, QelGpkSpace::QelAppUpdateOn
     if (!xml || !update) return 0;
     return NoThrow(0, [&] {
         TiXmlDocument document;
-        document.Parse(xml);
+        if (!ParseBoundedXml(document, xml)) return 0;
         const TiXmlElement* root = document.FirstChildElement();
         if (!root || !NameIs(root->Value(), "appinfo")) return 0;
         const TiXmlAttribute* first = root->FirstAttribute();

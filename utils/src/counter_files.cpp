@@ -2,6 +2,7 @@
 // uiApplyStat.xml and uiGuideStat.xml of the per-user folder.
 #include "QelUtils.h"
 #include "module_state.h"
+#include "nesting_bound.h"
 #include "text_convert.h"
 
 #include <tinyxml.h>
@@ -135,7 +136,7 @@ int WriteCounters(const CounterFile<Record>& file, const Record& record) {
     const std::string path = NarrowPath((CounterFiles().*file.path)());
     if (path.empty()) return 0;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    if (!LoadBoundedXmlFile(document, path)) {
         TiXmlDocument fresh;
         fresh.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
         TiXmlElement* root = new TiXmlElement("StatisticInfo");
@@ -166,7 +167,7 @@ int LoadCounters(const CounterFile<Record>& file, Record& record, int deleteAfte
     const std::string path = NarrowPath(widePath);
     if (path.empty()) return 0;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str()) || !document.RootElement()) return 0;
+    if (!LoadBoundedXmlFile(document, path) || !document.RootElement()) return 0;
     const TiXmlElement* counters = CounterElement(document, file.element);
     if (counters) GetCounters(*counters, file, record);
     if (deleteAfterRead) DeleteFileW(widePath.c_str());

@@ -1,6 +1,7 @@
 // DownloadHistory.xml in the per-user data folder: unfinished tasks under
 // "downloading", finished ones under "history", one "app" row each.
 #include "QelUtils.h"
+#include "nesting_bound.h"
 #include "no_throw.h"
 #include "record_text.h"
 #include "text_convert.h"
@@ -19,6 +20,9 @@ namespace {
 const char kDownloading[] = "downloading";
 const char kHistory[] = "history";
 const char kRow[] = "app";
+// Far beyond any real list: each task record takes about 14 KB, so a small
+// file of empty rows must not become gigabytes of tasks.
+const int kMostTasks = 10000;
 
 // The list file's path in the file-API code page; empty when unknown.
 std::string ListPath() {
@@ -86,14 +90,14 @@ int ReadList(_QelDownloadTask** tasks) {
     const std::string path = ListPath();
     if (path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) return 0;
+    if (!LoadBoundedXmlFile(document, path)) return 0;
     TiXmlElement* root = document.FirstChildElement();
     TiXmlElement* downloading = root ? Section(root, kDownloading) : nullptr;
     TiXmlElement* history = root ? Section(root, kHistory) : nullptr;
     if (!downloading || !history) return 0;
     const int unfinished = RowsToRead(downloading);
     const int finished = RowsToRead(history);
-    if (unfinished + finished == 0) return 0;
+    if (unfinished + finished == 0 || unfinished + finished > kMostTasks) return 0;
     _QelDownloadTask* list = new _QelDownloadTask[unfinished + finished];
     ReadSection(downloading, unfinished, false, list);
     ReadSection(history, finished, true, list + unfinished);
@@ -172,7 +176,7 @@ int WriteList(const _QelDownloadTask* tasks, int count) {
     const std::string path = ListPath();
     if (path.empty()) return 0;
     TiXmlDocument document;
-    if (!document.LoadFile(path.c_str())) {
+    if (!LoadBoundedXmlFile(document, path)) {
         document = TiXmlDocument();
         document.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
         document.LinkEndChild(new TiXmlElement("downloadlist"));

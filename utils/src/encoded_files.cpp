@@ -1,6 +1,7 @@
 // The encoded XML data files of the per-user folder: opening one as a
 // document, and the device look-up in the device list VrbConfig.dat.
 #include "QelUtils.h"
+#include "nesting_bound.h"
 #include "record_text.h"
 #include "text_code.h"
 #include "xml_lookup.h"
@@ -36,7 +37,7 @@ TiXmlDocument* DocumentOf(const std::string& text) {
     std::unique_ptr<TiXmlDocument> document(new (std::nothrow) TiXmlDocument);
     if (!document) return nullptr;
     // The files carry ANSI texts, so no UTF-8 decoding may join their bytes.
-    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    if (!ParseBoundedXml(*document, text, TIXML_ENCODING_LEGACY)) return nullptr;
     return document.release();
 }
 

@@ -4,6 +4,8 @@
 // the same value and its \u00XX escape turned back into the byte.
 #include "json_text.h"
 
+#include "nesting_bound.h"
+
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -95,8 +97,10 @@ std::string JsonFastText(const Json::Value& root) {
 #pragma GCC diagnostic pop
 
 bool JsonParse(const std::string& text, Json::Value& root) {
+    if (!JsonNestsWithinBound(text.data(), text.size())) return false;
     try {
         Json::CharReaderBuilder builder;
+        builder["stackLimit"] = kMostNestingLevels + 1;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         std::string errors;
         return reader->parse(text.data(), text.data() + text.size(), &root, &errors);

@@ -14,6 +14,7 @@ namespace qel_internal {
 std::string JsonStyledText(const Json::Value& root);
 // One line, members in key order, ending with a line end.
 std::string JsonFastText(const Json::Value& root);
+// False for a text that does not parse or nests too deep to be parsed.
 bool JsonParse(const std::string& text, Json::Value& root);
 
 // The member of an object, or null for a missing member or a non-object.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace qel_internal;
 
@@ -33,18 +34,39 @@ char g_noticeText[64];
 volatile LONG g_unpackRunning;
 volatile LONG g_stopRequested;
 
+// The window is looked up again whenever the notice text changes and at the
+// start of each extraction, not after every block.
+struct NoticeTarget {
+    HWND window = nullptr;
+    int percent = -1;
+    int taskId = 0;
+} g_notice;
+
+void StartNotices() { g_notice.percent = -1; }
+
 // Posted, never sent: the unpack does not wait for the window, which may
 // read the text after a later notice has replaced it.
 void AfterBlockWritten() {
     g_unpackedBytes += ZipReader::kBlockSize;
-    HWND window = FindWindowW(nullptr, kMainWindowTitle);
-    if (!window) return;
     const double share = g_totalSize > 0 ? g_unpackedBytes * 100 / g_totalSize : 0;
     const int percent = static_cast<int>(std::min(share, 100.0));
-    const std::string text = QelUtilsBase::ws2s(L"正在解压数据包...") + "|" + std::to_string(percent) + "|" +
-                             std::to_string(g_runningTaskId);
-    CopyToField(g_noticeText, text);
-    PostMessageW(window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
+    if (percent != g_notice.percent || g_runningTaskId != g_notice.taskId) {
+        g_notice.percent = percent;
+        g_notice.taskId = g_runningTaskId;
+        g_notice.window = FindWindowW(nullptr, kMainWindowTitle);
+        if (g_notice.window) {
+            const std::string text = QelUtilsBase::ws2s(L"正在解压数据包...") + "|" + std::to_string(percent) +
+                                     "|" + std::to_string(g_runningTaskId);
+            CopyToField(g_noticeText, text);
+        }
+    }
+    if (g_notice.window) PostMessageW(g_notice.window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
+}
+
+// Windows drops trailing dots and blanks from each part of a path, so a part
+// made only of them means ".." or a folder that cannot be named again.
+bool IsDotsAndBlanks(const std::wstring& part) {
+    return !part.empty() && part.find_first_not_of(L". ") == std::wstring::npos;
 }
 
 // An entry may only name a place below the destination folder.
@@ -54,12 +76,25 @@ bool IsSafeEntryName(const std::wstring& name) {
     size_t start = 0;
     for (;;) {
         const size_t end = name.find_first_of(L"/\\", start);
-        if (name.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start, L"..") == 0)
+        if (IsDotsAndBlanks(name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start)))
             return false;
         if (end == std::wstring::npos) return true;
         start = end + 1;
     }
 }
+
+// The files and folders one extraction made, so that a failed one removes
+// exactly those: a folder that holds anything else stays.
+struct MadeItems {
+    std::vector<std::wstring> folders;  // outermost first
+    std::vector<std::wstring> files;
+
+    void Remove() const {
+        for (const std::wstring& file : files) DeleteFileW(file.c_str());
+        for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+            RemoveDirectoryW(folder->c_str());
+    }
+};
 
 std::wstring TargetPath(const std::wstring& folder, const std::wstring& entryName) {
     std::wstring target = folder + L"\\" + entryName;
@@ -67,13 +102,24 @@ std::wstring TargetPath(const std::wstring& folder, const std::wstring& entryNam
     return target;
 }
 
-bool ExtractEntry(ZipReader& zip, const qel_internal::ZipEntryInfo& info, const std::wstring& target) {
-    if (info.isFolder) return CreateParentFolders(target) && IsFolder(target);
-    return zip.ExtractCurrent(target, AfterBlockWritten);
+bool ExtractEntry(ZipReader& zip, const ZipEntryInfo& info, const std::wstring& target, MadeItems& made) {
+    if (!zip.MakeParentFolders(target, &made.folders)) return false;
+    if (info.isFolder) return IsFolder(target);
+    if (!zip.ExtractCurrent(target, AfterBlockWritten)) return false;
+    made.files.push_back(target);
+    return true;
 }
 
 bool MoveTo(ZipReader& zip, unsigned long long index, ZipEntryInfo& info) {
     return (index == 0 ? zip.First() : zip.Next()) && zip.CurrentInfo(info);
+}
+
+// Every name is checked before anything is made.
+bool AllEntryNamesSafe(ZipReader& zip, unsigned long long count) {
+    ZipEntryInfo info;
+    for (unsigned long long i = 0; i < count; ++i)
+        if (!MoveTo(zip, i, info) || !IsSafeEntryName(info.name)) return false;
+    return true;
 }
 
 int Fail(QelGpkSpace::QelUnZipGpkElement& element, int code, const wchar_t* text) {
@@ -115,7 +161,7 @@ bool AlreadyUnpacked(ZipReader& zip, const std::wstring& folder, unsigned long l
 
 bool ExtractAllEntries(ZipReader& zip, const std::wstring& folder, unsigned long long count,
                        unsigned long long freeBytes, QelGpkSpace::QelUnZipGpkElement& element,
-                       unsigned long long& folders) {
+                       unsigned long long& folders, MadeItems& made) {
     ZipEntryInfo info;
     for (unsigned long long i = 0; i < count; ++i) {
         if (Cancelled(element.cancelEvent)) return false;
@@ -130,7 +176,10 @@ bool ExtractAllEntries(ZipReader& zip, const std::wstring& folder, unsigned long
         if (!IsSafeEntryName(info.name)) return Fail(element, kUnpackError, kIntegrityText);
         const std::wstring target = TargetPath(folder, info.name);
         if (target.size() >= kMaxTargetPath) return Fail(element, kUnpackError, kPathTooLongText);
-        if (!ExtractEntry(zip, info, target) && info.size > 0) return Fail(element, kUnpackError, kIntegrityText);
+        // A single entry may declare more than the whole free space.
+        if (info.size > freeBytes - element.totalSize) return Fail(element, kDiskSpaceError, kDiskFullText);
+        if (!ExtractEntry(zip, info, target, made) && info.size > 0)
+            return Fail(element, kUnpackError, kIntegrityText);
         if (IsFolder(target)) {
             ++folders;
         } else {
@@ -149,17 +198,20 @@ int UnpackGpk(const wchar_t* gpkPath, const std::wstring& folder, QelGpkSpace::Q
     unsigned long long count = 0;
     if (!zip.IsOpen() || !zip.EntryCount(count)) return Fail(element, kUnpackError, kIntegrityText);
     if (AlreadyUnpacked(zip, folder, count, element)) return 1;
+    if (!AllEntryNamesSafe(zip, count)) return Fail(element, kUnpackError, kIntegrityText);
 
     element.totalSize = 0;
     g_unpackedBytes = 0;
+    StartNotices();
     unsigned long long folders = 0;
+    MadeItems made;
     InterlockedExchange(&g_stopRequested, 0);
     InterlockedExchange(&g_unpackRunning, 1);
-    bool ok = ExtractAllEntries(zip, folder, count, freeBytes, element, folders);
+    bool ok = ExtractAllEntries(zip, folder, count, freeBytes, element, folders, made);
     InterlockedExchange(&g_unpackRunning, 0);
     if (ok && count != folders + static_cast<unsigned long long>(element.filesDone)) ok = false;
     if (!ok) {
-        QelUtilsBase::DeleteDirectory(folder.c_str(), 1);
+        made.Remove();
         if (!element.errorText[0]) CopyToField(element.errorText, kIntegrityText);
         if (!element.errorCode) element.errorCode = kUnpackError;
     }
@@ -228,12 +280,17 @@ int QelUtilsBase::UnZipAllFile(const wchar_t* destFolder, const wchar_t* archive
         ZipReader zip(archivePath);
         unsigned long long count = 0;
         if (!zip.IsOpen() || !zip.EntryCount(count)) return 0;
+        if (!AllEntryNamesSafe(zip, count)) return 0;
         g_unpackedBytes = 0;
+        StartNotices();
+        MadeItems made;
         ZipEntryInfo info;
         for (unsigned long long i = 0; i < count; ++i) {
-            if (!MoveTo(zip, i, info) || !IsSafeEntryName(info.name)) return 0;
-            const std::wstring target = TargetPath(destFolder, info.name);
-            if (target.size() >= kMaxTargetPath || !ExtractEntry(zip, info, target)) return 0;
+            const std::wstring target = MoveTo(zip, i, info) ? TargetPath(destFolder, info.name) : std::wstring();
+            if (target.empty() || target.size() >= kMaxTargetPath || !ExtractEntry(zip, info, target, made)) {
+                made.Remove();
+                return 0;
+            }
         }
         return 1;
     });
@@ -245,6 +302,7 @@ int QelUtilsBase::UnZipOneFile(const wchar_t* archivePath, const wchar_t* entryN
         ZipReader zip(archivePath);
         ZipEntryInfo info;
         if (!zip.Locate(entryName) || !zip.CurrentInfo(info) || info.size == 0) return 0;
+        StartNotices();
         return zip.ExtractCurrent(destPath, AfterBlockWritten) ? 1 : 0;
     });
 }

@@ -2,6 +2,7 @@
 // which the first row's string members fill an update element.
 #include "QelUtils.h"
 #include "config_file.h"
+#include "json_text.h"
 #include "text_convert.h"
 
 #include <json/json.h>
@@ -22,17 +23,6 @@ bool ReadConfigText(const wchar_t* path, std::string& text) {
     fclose(file);
     text.assign(bytes, read);
     return true;
-}
-
-bool ParseJson(const std::string& text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 template <size_t N>
@@ -68,7 +58,7 @@ int QelUtilsBase::NewReadUpdateConfigValue(QelNetSpace::_QelUpdateType,
     if (!element || !path) return 0;
     std::string text;
     Json::Value root;
-    if (!ReadConfigText(path, text) || !ParseJson(text, root)) return 0;
+    if (!ReadConfigText(path, text) || !qel_internal::JsonParse(text, root)) return 0;
     FillElement(root, element);
     return 1;
 }

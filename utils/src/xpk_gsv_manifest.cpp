@@ -1,6 +1,7 @@
 // The XPK manifest ("manifest.xml", plain XML) and the save package's
 // "config.json" (an SQLite file, pair-coded) written out for the main program.
 #include "QelUtils.h"
+#include "nesting_bound.h"
 #include "no_throw.h"
 #include "record_text.h"
 #include "text_code.h"
@@ -105,7 +106,7 @@ int QelUtilsGpk::ParseXpkMainifest(const wchar_t* xpkPath, QelGpkSpace::QelGpkIn
         const std::string text = EntryText(xpkPath, L"manifest.xml");
         if (text.empty()) return 0;
         TiXmlDocument document;
-        document.Parse(text.c_str());
+        if (!ParseBoundedXml(document, text)) return 0;
         if (const TiXmlElement* root = document.FirstChildElement()) FillFromXpk(root, *info);
         return 1;
     });
