@@ -14,7 +14,7 @@
 #include <vector>
 
 struct _tagGsvInfoFromNet;
-struct DownloadLinkInfo;
+namespace QelDownloadSpace { struct QelDownLoadInfo; }
 
 class CCommonHelper {
 public:
@@ -74,7 +74,7 @@ public:
 
     // --- The protocol-link launch ----------------------------------------------------
     int BuildLaunchDownloadCommand(const wchar_t* commandLine);
-    int ParseLaunchArgument(const std::wstring& text, DownloadLinkInfo& link);
+    int ParseLaunchArgument(const std::wstring& text, QelDownloadSpace::QelDownLoadInfo& link);
     void CStringToStdString(const CString& text, std::string& out);
 
     // --- Statistics, web services and game saves -----------------------------------------

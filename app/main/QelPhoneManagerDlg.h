@@ -162,6 +162,7 @@ public:
     void OnTaskButton();
     void OnCheckUpdate();
     void AddDownloadTask(CString command);
+    void AddOutsideDownloadTask(CString command);  // a protocol link or a second start: asks the user first
     bool StartImportThread();
     void LoadTaskFiles();
     void LoadInstallTaskLine(const CString& line);

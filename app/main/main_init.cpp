@@ -135,7 +135,7 @@ LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {
     SetTimer(3, 500);
     SetTimer(4, 200);
     StartDeviceListenThread();
-    if (!g_strPendingDownloadCommand.IsEmpty()) AddDownloadTask(g_strPendingDownloadCommand);
+    if (!g_strPendingDownloadCommand.IsEmpty()) AddOutsideDownloadTask(g_strPendingDownloadCommand);
 
     g_strAppVersion = GetAppFileVersion();
     g_strMacAddress = GetMacAddressText();

@@ -1,0 +1,12 @@
+// Where downloads go: qelSet.ini's [download] savepath in the program
+// folder, or the program folder's "QelDownload\game\" (made when missing).
+#pragma once
+
+#include <string>
+
+// With a trailing backslash; empty when the default folder cannot be made.
+std::wstring DownloadFolder();
+bool IsFolder(const std::wstring& path);
+// "QelDownload\<sub>\" under the program folder, made level by level; empty
+// when a level cannot be made.
+std::wstring ProgramDataFolder(const wchar_t* sub);

@@ -1,0 +1,195 @@
+// The road of a download in the main program, against the web stand-in: a
+// command becomes a row that downloads with the engine and ends "下载完成,
+// 等待安装"; failures stay failed; the task files come back after a restart.
+// The program folder holds the task files and the downloads, so the test
+// runs in a copy of the program folder of its own (the copy runs the
+// DISABLED_ cases, which only make sense there).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CommonHelper.h"
+#include "QelPhoneManagerDlg.h"
+#include "WndShadow.h"
+#include "download_checks.h"
+#include "download_engine.h"
+#include "dskinlite.h"
+#include "task_file_format.h"
+#include "test_files.h"
+#include "web_standin.h"
+
+using qel_test::WebStandIn;
+
+namespace {
+
+const int kPolls = 120;  // the download thread's 500 ms each
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Pumps the window's messages every 500 ms until done() holds.
+bool PumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kPolls; ++i) {
+        Pump();
+        if (done()) return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT);
+    }
+    return false;
+}
+
+std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
+
+void CopyFolder(const std::wstring& from, const std::wstring& to, const wchar_t* pattern) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE walk = FindFirstFileW((from + L"\\" + pattern).c_str(), &found);
+    if (walk == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            qel_test::CopyFileTo(from + L"\\" + found.cFileName, to + L"\\" + found.cFileName);
+    } while (FindNextFileW(walk, &found));
+    FindClose(walk);
+}
+
+class Program {
+public:
+    Program() {
+        dialog_ = new CQelPhoneManagerDlg;
+        created_ = dialog_->Create(IDD_QELPHONEMANAGER_DIALOG) != FALSE;
+        Pump();
+    }
+    ~Program() {
+        dialog_->DestroyWindow();
+        delete dialog_;
+        Pump();
+    }
+    bool created() const { return created_; }
+    CQelPhoneManagerDlg& operator*() { return *dialog_; }
+    CQelPhoneManagerDlg* operator->() { return dialog_; }
+    // The in-progress row of a package, or null.
+    _tagTaskInfo* Row(const wchar_t* packageName) {
+        CListCtrl& list = dialog_->m_listDlg.m_listDownload;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            auto* item = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
+            if (item && item->packageName == packageName) return item;
+        }
+        return nullptr;
+    }
+    bool WaitForState(const wchar_t* packageName, const wchar_t* state) {
+        return (PumpUntil)([&] { return Row(packageName) && Row(packageName)->state.Find(state) >= 0; });
+    }
+
+private:
+    CQelPhoneManagerDlg* dialog_;
+    bool created_;
+};
+
+std::wstring Command(const std::wstring& file, const std::wstring& name, const std::wstring& type,
+                     const std::wstring& package) {
+    return L"qel:download|url=" + WebStandIn::Url(L"/files/" + file) + L"|name=" + name + L"|type=" + type +
+           L"|size=1.0M|package=" + package + L"|version=1.0|icon=";
+}
+
+class DownloadRoad : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
+        InitCommonControlsEx(&icc);
+        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
+        dsLoadSkin(L"skin", 0);
+        AfxEnableControlContainer();
+    }
+};
+
+TEST_F(DownloadRoad, RunsInAProgramFolderOfItsOwn) {
+    qel_test::TempDir folder;
+    CopyFolder(ProgramFolder(), folder.Path(), L"*.dll");
+    CopyFolder(ProgramFolder() + L"\\skin", folder / L"skin", L"*");
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring copy = folder / L"download_road.exe";
+    ASSERT_TRUE(qel_test::CopyFileTo(self, copy));
+    std::wstring command = L"\"" + copy + L"\" --gtest_also_run_disabled_tests --gtest_filter=DownloadRoad.DISABLED_*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.Path().c_str(),
+                               &startup, &process));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u) << "the copy's cases failed (their output is above)";
+}
+
+TEST_F(DownloadRoad, DISABLED_CommandsBecomeRowsThatDownloadAndComeBackAfterARestart) {
+    const std::string body = download_checks::Pattern(700000, 5);
+    ASSERT_TRUE(WebStandIn::Reset());
+    ASSERT_TRUE(WebStandIn::PutFile("road.apk", body));
+    ASSERT_TRUE(WebStandIn::PutFile("cut.gpk", body));
+    ASSERT_TRUE(WebStandIn::SetFault("/files/cut.gpk", "404", 0, 1));
+    const std::wstring game = ProgramFolder() + L"\\QelDownload\\game\\";
+    const std::wstring road = Command(L"road.apk", L"..\\公路%20游戏", L"apk", L"com.t.road");
+    const std::wstring cut = Command(L"cut.gpk", L"断开", L"gpk", L"com.t.cut");
+    {
+        Program program;
+        ASSERT_TRUE(program.created());
+        program->AddDownloadTask(road.c_str());
+        program->AddDownloadTask(road.c_str());  // the same package and version: dropped
+        program->AddDownloadTask(Command(L"road.apk", L"x", L"exe", L"com.t.exe").c_str());
+        program->AddDownloadTask(cut.c_str());
+        ASSERT_EQ(program->m_listDlg.m_listDownload.GetItemCount(), 2);
+        _tagTaskInfo* row = program.Row(L"com.t.road");
+        ASSERT_TRUE(row);
+        EXPECT_GE(row->taskId, 100);
+        EXPECT_EQ(program.Row(L"com.t.cut")->taskId, row->taskId + 1);
+
+        ASSERT_TRUE(program.WaitForState(L"com.t.road", L"下载完成,等待安装"));
+        ASSERT_TRUE(program.WaitForState(L"com.t.cut", L"下载失败"));
+        row = program.Row(L"com.t.road");
+        EXPECT_EQ(row->name, L"..\\公路 游戏");
+        EXPECT_EQ(row->filePath, (game + L"_公路 游戏.apk").c_str()) << "one plain name in the download folder";
+        EXPECT_EQ(row->downloading, 0);
+        EXPECT_TRUE(download_checks::SameBytes(qel_test::ReadFileBytes(game + L"_公路 游戏.apk"), body));
+        EXPECT_EQ(program.Row(L"com.t.cut")->downloading, 1);
+        EXPECT_FALSE(qel_test::FileExists(game + L"断开.gpk"));
+    }
+    // The pane wrote the task files when it went: the finished download in
+    // InstallTask.dat, the failed one's command in DownloadTask.dat.
+    _tagTaskInfo finished;
+    finished.filePath = (game + L"_公路 游戏.apk").c_str();
+    finished.name = L"..\\公路 游戏";
+    finished.type = L"apk";
+    finished.sizeText = L"1.0M";
+    finished.packageName = L"com.t.road";
+    finished.versionName = L"1.0";
+    const std::string installBytes = qel_test::ReadFileBytes(ProgramFolder() + L"\\InstallTask.dat");
+    EXPECT_EQ(installBytes, EncodeTaskFile({InstallTaskLine(finished)}));
+    EXPECT_EQ(qel_test::ReadFileBytes(ProgramFolder() + L"\\DownloadTask.dat"), EncodeTaskFile({cut}));
+
+    // The program's end: the engine forgets its transfers, their threads end.
+    uninit();
+    {
+        Program restarted;
+        ASSERT_TRUE(restarted.created());
+        ASSERT_TRUE(restarted.WaitForState(L"com.t.road", L"等待安装"));
+        EXPECT_EQ(restarted.Row(L"com.t.road")->filePath, finished.filePath);
+        // The 404 was served once: after the restart the download goes through.
+        ASSERT_TRUE(restarted.WaitForState(L"com.t.cut", L"下载完成,等待安装"));
+        EXPECT_TRUE(download_checks::SameBytes(qel_test::ReadFileBytes(game + L"断开.gpk"), body));
+    }
+    EXPECT_EQ(qel_test::ReadFileBytes(ProgramFolder() + L"\\DownloadTask.dat"), "");
+}
+
+}  // namespace
