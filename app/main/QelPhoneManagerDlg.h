@@ -216,6 +216,7 @@ CString GetAppFileVersion();
 // otherwise.
 unsigned __stdcall DeviceListenThreadProc(void* param);
 unsigned __stdcall PhoneInfoThreadProc(void* param);
+unsigned __stdcall GetPhoneInfoThreadProc(void* param);
 unsigned __stdcall AgentRequestThreadProc(void* param);
 unsigned __stdcall EnsureAgentAppThreadProc(void* param);
 unsigned __stdcall GetAppListThreadProc(void* param);

@@ -27,8 +27,6 @@ void CQelPhoneManagerDlg::AddNetworkSaveRow(_tagTaskInfo) {}
 void CQelPhoneManagerDlg::DrawSaveRow(int) {}
 void CQelPhoneManagerDlg::FillNetworkSaves() {}
 
-int CCommonHelper::PostStatistics(const std::string&) { return 1; }
-int CCommonHelper::SendStatistics(const std::string&, const std::vector<std::wstring>&) { return 0; }
 int CCommonHelper::DownloadGameDictionary(const std::string&, const std::wstring&) { return 0; }
 int CCommonHelper::DownloadGameDictionaryPage(const std::string&, const std::wstring&) { return 0; }
 std::string CCommonHelper::QuerySqliteValue(const std::string&, const std::string&) { return {}; }
@@ -39,7 +37,6 @@ int CCommonHelper::UploadSave(const _tagGsvInfoFromNet&) { return 0; }
 int CCommonHelper::ShareSave(const std::wstring&) { return 0; }
 int CCommonHelper::FetchGsPackageInfo(const std::wstring&) { return 0; }
 
-unsigned __stdcall StatisticsThreadProc(void*) { return 0; }
 unsigned __stdcall BackupThreadProc(void*) { return 0; }
 unsigned __stdcall LocalSavesThreadProc(void*) { return 0; }
 unsigned __stdcall NetworkSavesThreadProc(void*) { return 0; }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,9 +296,16 @@ uint16_t Read16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 // read as an empty value).
 constexpr size_t kReadSlack = 0x10000 + 16;
 
-std::vector<uint8_t> WithReadSlack(const void* data, size_t size) {
-    std::vector<uint8_t> copy(size + kReadSlack, 0);
-    memcpy(copy.data(), data, size);
+struct FreeBytes {
+    void operator()(uint8_t* bytes) const { free(bytes); }
+};
+using SlackCopy = std::unique_ptr<uint8_t, FreeBytes>;
+
+// From calloc: memory fresh from the system is zero already, so the tail
+// costs nothing until it is read.
+SlackCopy WithReadSlack(const void* data, size_t size) {
+    SlackCopy copy(static_cast<uint8_t*>(calloc(size + kReadSlack, 1)));
+    if (copy) memcpy(copy.get(), data, size);
     return copy;
 }
 
@@ -326,12 +334,13 @@ bool PackageIdsInRange(const void* resources, size_t size) {
 bool ReadApkManifest(const void* manifest, size_t manifestSize, const void* resources, size_t resourcesSize,
                      QelGpkSpace::QelGpkInfoElement* info) {
     if (!manifest || !resources || !info || !PackageIdsInRange(resources, resourcesSize)) return false;
-    const std::vector<uint8_t> manifestCopy = WithReadSlack(manifest, manifestSize);
-    const std::vector<uint8_t> resourcesCopy = WithReadSlack(resources, resourcesSize);
+    const SlackCopy manifestCopy = WithReadSlack(manifest, manifestSize);
+    const SlackCopy resourcesCopy = WithReadSlack(resources, resourcesSize);
+    if (!manifestCopy || !resourcesCopy) return false;
     ResXMLTree tree;
     ResTable table;
-    if (tree.setTo(manifestCopy.data(), manifestSize, false) != android::OK ||
-        table.add(resourcesCopy.data(), resourcesSize) != android::OK)
+    if (tree.setTo(manifestCopy.get(), manifestSize, false) != android::OK ||
+        table.add(resourcesCopy.get(), resourcesSize) != android::OK)
         return false;
 
     Attributes attrs(tree, table);

@@ -76,8 +76,10 @@ const unsigned char kIconPng[] = {
     0x9c, 0x63, 0xd0, 0xeb, 0xbe, 0xf1, 0x1f, 0x00, 0x05, 0x0d, 0x02, 0x91, 0x9c, 0x5c,
     0xa9, 0x4f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-// Saves larger than one 1024-byte read, so that readers meet more than one chunk.
+// Saves larger than one 1024-byte read, so that readers meet more than one
+// chunk. Each ends in a zip archive's end record, as a whole save does.
 const size_t kSaveBytes = 3000;
+const char kZipEndRecord[] = "PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
 
 bool ParseJson(const std::string& text, Json::Value& value) {
     Json::CharReaderBuilder builder;
@@ -220,9 +222,11 @@ bool PhoneStore::Init() const {
         }
         if (package.isMember("save")) {
             std::string save;
+            const std::string end(kZipEndRecord, sizeof kZipEndRecord - 1);
             while (save.size() < kSaveBytes) save += "save data of " + name + "\n";
+            save = save.substr(0, kSaveBytes - end.size()) + end;
             std::wstring path = FixturePath(package["save"].asString());
-            ok = ok && MakeFolders(FolderOf(path)) && WriteWholeFile(path, save.substr(0, kSaveBytes));
+            ok = ok && MakeFolders(FolderOf(path)) && WriteWholeFile(path, save);
         }
     }
     FolderLock lock(mutexName_);

@@ -1,7 +1,7 @@
 // Benchmark of the APK reader (not a test): parses every APK named on the
 // command line, the whole list as many rounds as asked, in this one process,
-// and prints the mean time per APK. tools/bench-apk-info.sh runs it beside
-// aapt.
+// and prints the time per APK of the fastest round in milliseconds.
+// tools/bench-apk-info.sh runs it beside aapt.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -23,18 +23,20 @@ int main() {
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     int failures = 0;
-    QueryPerformanceCounter(&start);
+    double best = 0;
     for (int round = 0; round < rounds; ++round) {
+        QueryPerformanceCounter(&start);
         for (int i = 0; i < apks; ++i) {
             QelGpkSpace::QelGpkInfoElement info;
             ZeroMemory(&info, sizeof info);
             if (!ParseApkInfo(argv[2 + i], &info)) ++failures;
             FreeApkInfo(&info);
         }
+        QueryPerformanceCounter(&end);
+        const double ms = 1000.0 * (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+        if (round == 0 || ms < best) best = ms;
     }
-    QueryPerformanceCounter(&end);
-    const double ms = 1000.0 * (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
-    printf("ParseApkInfo: %d APKs x %d rounds in one process: %.3f ms per APK (%d failed)\n", apks, rounds,
-           ms / (apks * rounds), failures);
+    printf("%.3f\n", best / apks);
+    if (failures) fprintf(stderr, "%d of %d APKs failed\n", failures, apks * rounds);
     return failures ? 1 : 0;
 }

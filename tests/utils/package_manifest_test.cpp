@@ -42,6 +42,33 @@ std::string Entry(const std::wstring& archive, const wchar_t* name, unsigned* si
     return text;
 }
 
+void Put(std::string& bytes, unsigned long long value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+}
+
+// A zip64 archive of one stored entry "AndroidManifest.xml" whose directory
+// end records declare the given number of entries.
+std::string ZipDeclaring(unsigned long long entries) {
+    const std::string name = "AndroidManifest.xml", data = "m";
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), 1);
+    std::string zip;
+    Put(zip, 0x04034b50, 4), Put(zip, 20, 2), Put(zip, 0, 4), Put(zip, 0x210000, 4), Put(zip, crc, 4);
+    Put(zip, 1, 4), Put(zip, 1, 4), Put(zip, name.size(), 2), Put(zip, 0, 2);
+    zip += name + data;
+    const size_t directory = zip.size();
+    Put(zip, 0x02014b50, 4), Put(zip, 20, 2), Put(zip, 20, 2), Put(zip, 0, 4), Put(zip, 0x210000, 4);
+    Put(zip, crc, 4), Put(zip, 1, 4), Put(zip, 1, 4), Put(zip, name.size(), 2), Put(zip, 0, 8), Put(zip, 0, 4);
+    Put(zip, 0, 4);
+    zip += name;
+    const size_t directorySize = zip.size() - directory, end64 = zip.size();
+    Put(zip, 0x06064b50, 4), Put(zip, 44, 8), Put(zip, 45, 2), Put(zip, 45, 2), Put(zip, 0, 8);
+    Put(zip, entries, 8), Put(zip, entries, 8), Put(zip, directorySize, 8), Put(zip, directory, 8);
+    Put(zip, 0x07064b50, 4), Put(zip, 0, 4), Put(zip, end64, 8), Put(zip, 1, 4);
+    Put(zip, 0x06054b50, 4), Put(zip, 0, 4), Put(zip, 0xFFFFFFFF, 4), Put(zip, 0xFFFFFFFF, 4);
+    Put(zip, 0xFFFFFFFF, 4), Put(zip, 0, 2);
+    return zip;
+}
+
 }  // namespace
 
 TEST(PackageKind, ToldByExtensionAndEntries) {
@@ -65,16 +92,33 @@ TEST(PackageKind, ToldByExtensionAndEntries) {
     EXPECT_EQ(-1, QelUtilsGpk::IsApkOrGpkFile(nullptr));
 }
 
+// No package has more than 100,000 entries; an archive that says it has is
+// not read at all.
+TEST(PackageKind, EntryCountCapped) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / L"one.apk", ZipDeclaring(1)));
+    ASSERT_TRUE(WriteFileBytes(dir / L"cap.apk", ZipDeclaring(100000)));
+    ASSERT_TRUE(WriteFileBytes(dir / L"over.apk", ZipDeclaring(100001)));
+    EXPECT_EQ(1, QelUtilsGpk::IsApkOrGpkFile((dir / L"one.apk").c_str()));
+    EXPECT_EQ(1, QelUtilsGpk::IsApkOrGpkFile((dir / L"cap.apk").c_str()));
+    EXPECT_EQ(0, QelUtilsGpk::IsApkOrGpkFile((dir / L"over.apk").c_str()));
+    EXPECT_EQ("m", Entry(dir / L"cap.apk", L"androidmanifest.xml"));
+    EXPECT_EQ("", Entry(dir / L"over.apk", L"AndroidManifest.xml"));
+}
+
 TEST(OneEntry, ReadWholeIgnoringCase) {
     TempDir dir;
     const std::wstring archive = dir / L"pkg.zip";
     const std::string big(70000, 'x');
     ASSERT_TRUE(WriteZip(archive, {File("Data/Big.bin", big), File("empty.txt", ""), BadCrc("crc.bin", "abcdef"),
-                                   BadData("inflate.bin"), File("目录/名字.txt", "中文")}));
+                                   BadData("inflate.bin"), File("目录/名字.txt", "中文"), File("same.txt", "1"),
+                                   File("SAME.txt", "2"), File(std::string(256, 'n'), "long")}));
     unsigned size = 0;
     EXPECT_EQ(big, Entry(archive, L"data/BIG.BIN", &size));
     EXPECT_EQ(70000u, size);
     EXPECT_EQ("中文", Entry(archive, L"目录/名字.txt"));
+    EXPECT_EQ("1", Entry(archive, L"Same.TXT")) << "the first of the names that differ in case";
+    EXPECT_EQ("", Entry(archive, std::wstring(256, L'n').c_str())) << "names of 256 bytes or more are not looked up";
     EXPECT_EQ("", Entry(archive, L"empty.txt")) << "an empty entry is a failure";
     EXPECT_EQ("", Entry(archive, L"crc.bin"));
     EXPECT_EQ("", Entry(archive, L"inflate.bin"));

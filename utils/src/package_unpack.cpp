@@ -33,18 +33,33 @@ char g_noticeText[64];
 volatile LONG g_unpackRunning;
 volatile LONG g_stopRequested;
 
+// The window is looked up again whenever the notice text changes and at the
+// start of each extraction, not after every block.
+struct NoticeTarget {
+    HWND window = nullptr;
+    int percent = -1;
+    int taskId = 0;
+} g_notice;
+
+void StartNotices() { g_notice.percent = -1; }
+
 // Posted, never sent: the unpack does not wait for the window, which may
 // read the text after a later notice has replaced it.
 void AfterBlockWritten() {
     g_unpackedBytes += ZipReader::kBlockSize;
-    HWND window = FindWindowW(nullptr, kMainWindowTitle);
-    if (!window) return;
     const double share = g_totalSize > 0 ? g_unpackedBytes * 100 / g_totalSize : 0;
     const int percent = static_cast<int>(std::min(share, 100.0));
-    const std::string text = QelUtilsBase::ws2s(L"正在解压数据包...") + "|" + std::to_string(percent) + "|" +
-                             std::to_string(g_runningTaskId);
-    CopyToField(g_noticeText, text);
-    PostMessageW(window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
+    if (percent != g_notice.percent || g_runningTaskId != g_notice.taskId) {
+        g_notice.percent = percent;
+        g_notice.taskId = g_runningTaskId;
+        g_notice.window = FindWindowW(nullptr, kMainWindowTitle);
+        if (g_notice.window) {
+            const std::string text = QelUtilsBase::ws2s(L"正在解压数据包...") + "|" + std::to_string(percent) +
+                                     "|" + std::to_string(g_runningTaskId);
+            CopyToField(g_noticeText, text);
+        }
+    }
+    if (g_notice.window) PostMessageW(g_notice.window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
 }
 
 // An entry may only name a place below the destination folder.
@@ -68,7 +83,7 @@ std::wstring TargetPath(const std::wstring& folder, const std::wstring& entryNam
 }
 
 bool ExtractEntry(ZipReader& zip, const qel_internal::ZipEntryInfo& info, const std::wstring& target) {
-    if (info.isFolder) return CreateParentFolders(target) && IsFolder(target);
+    if (info.isFolder) return zip.MakeParentFolders(target) && IsFolder(target);
     return zip.ExtractCurrent(target, AfterBlockWritten);
 }
 
@@ -152,6 +167,7 @@ int UnpackGpk(const wchar_t* gpkPath, const std::wstring& folder, QelGpkSpace::Q
 
     element.totalSize = 0;
     g_unpackedBytes = 0;
+    StartNotices();
     unsigned long long folders = 0;
     InterlockedExchange(&g_stopRequested, 0);
     InterlockedExchange(&g_unpackRunning, 1);
@@ -229,6 +245,7 @@ int QelUtilsBase::UnZipAllFile(const wchar_t* destFolder, const wchar_t* archive
         unsigned long long count = 0;
         if (!zip.IsOpen() || !zip.EntryCount(count)) return 0;
         g_unpackedBytes = 0;
+        StartNotices();
         ZipEntryInfo info;
         for (unsigned long long i = 0; i < count; ++i) {
             if (!MoveTo(zip, i, info) || !IsSafeEntryName(info.name)) return 0;
@@ -245,6 +262,7 @@ int QelUtilsBase::UnZipOneFile(const wchar_t* archivePath, const wchar_t* entryN
         ZipReader zip(archivePath);
         ZipEntryInfo info;
         if (!zip.Locate(entryName) || !zip.CurrentInfo(info) || info.size == 0) return 0;
+        StartNotices();
         return zip.ExtractCurrent(destPath, AfterBlockWritten) ? 1 : 0;
     });
 }

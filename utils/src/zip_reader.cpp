@@ -1,4 +1,4 @@
-// minizip over the Win32 file functions, so wide (Chinese) paths open.
+// minizip over the shared read layer, so wide (Chinese) paths open.
 #include "zip_reader.h"
 
 #include <windows.h>
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include <minizip/unzip.h>
-#include <minizip/iowin32.h>
+
+#include "zip_file_io.h"
 
 namespace qel_internal {
 
@@ -50,12 +51,7 @@ void SetEntryTime(HANDLE file, unsigned long dosDate) {
 
 }  // namespace
 
-ZipReader::ZipReader(const wchar_t* path) {
-    if (!path || !*path) return;
-    zlib_filefunc64_def io;
-    fill_win32_filefunc64W(&io);
-    file_ = unzOpen2_64(path, &io);
-}
+ZipReader::ZipReader(const wchar_t* path) : file_(zip_io::OpenForReading(path)) {}
 
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
@@ -76,8 +72,7 @@ bool ZipReader::Next() { return file_ && unzGoToNextFile(file_) == UNZ_OK; }
 bool ZipReader::Locate(const wchar_t* name) {
     if (!file_ || !name) return false;
     std::string utf8 = ToUtf8(name);
-    // 2: compare without regard to case.
-    return !utf8.empty() && unzLocateFile(file_, utf8.c_str(), 2) == UNZ_OK;
+    return !utf8.empty() && index_.Locate(file_, utf8.c_str());
 }
 
 bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
@@ -123,7 +118,7 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
     if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
-    if (!block_ || !CreateParentFolders(target)) return false;
+    if (!block_ || !folders_.MakeParentsOf(target)) return false;
     if (unzOpenCurrentFile(file_) != UNZ_OK) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -153,18 +148,6 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool CreateParentFolders(const std::wstring& path) {
-    const size_t last = path.find_last_of(L'\\');
-    if (last == std::wstring::npos) return true;
-    for (size_t pos = path.find(L'\\'); pos != std::wstring::npos && pos <= last;
-         pos = path.find(L'\\', pos + 1)) {
-        const std::wstring folder = path.substr(0, pos);
-        if (folder.empty() || folder.back() == L':') continue;
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && !IsFolder(folder)) return false;
-    }
-    return true;
 }
 
 }  // namespace qel_internal

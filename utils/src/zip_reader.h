@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "folder_maker.h"
+#include "zip_entry_index.h"
+
 namespace qel_internal {
 
 struct ZipEntryInfo {
@@ -39,14 +42,19 @@ public:
     // the entry's time; afterBlock runs once per block written. A failed
     // extraction leaves no file behind.
     bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
+    // Creates the folders above path, each folder once per archive; made,
+    // when given, receives each folder this call created, outermost first.
+    bool MakeParentFolders(const std::wstring& path, std::vector<std::wstring>* made = nullptr) {
+        return folders_.MakeParentsOf(path, made);
+    }
 
 private:
     void* file_ = nullptr;
+    zip_io::ZipEntryIndex index_;
+    FolderMaker folders_;
     char* block_ = nullptr;
 };
 
 bool IsFolder(const std::wstring& path);
-// Creates every missing folder of path up to its last backslash.
-bool CreateParentFolders(const std::wstring& path);
 
 }  // namespace qel_internal

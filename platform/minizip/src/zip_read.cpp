@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <minizip/unzip.h>
-#include <minizip/iowin32.h>  // needs the types of ioapi.h first
 
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,8 @@
 
 #include "../Minizip.h"
 #include "paths.h"
+#include "zip_entry_index.h"
+#include "zip_file_io.h"
 
 using namespace minizip_dll;
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr unsigned kChunk = 64 * 1024;
 constexpr uLong kUtf8NameFlag = 0x800;
-constexpr int kCaseInsensitive = 2;
-
-unzFile OpenUnzip(const wchar_t* zipPath) {
-    zlib_filefunc64_def io;
-    fill_win32_filefunc64W(&io);
-    return unzOpen2_64(zipPath, &io);
-}
 
 struct EntryInfo {
     std::wstring name;
@@ -63,14 +57,15 @@ bool ExtractCurrentToFile(unzFile uf, const std::wstring& target) {
 
 bool LocateEntry(unzFile uf, const wchar_t* entryName) {
     std::string name = WideToUtf8(entryName);
-    return !name.empty() && unzLocateFile(uf, name.c_str(), kCaseInsensitive) == UNZ_OK;
+    zip_io::ZipEntryIndex index;
+    return !name.empty() && index.Locate(uf, name.c_str());
 }
 
 }  // namespace
 
 extern "C" int UnZipAllFile(const wchar_t* zipPath, const wchar_t* destFolder) {
     if (!zipPath || !destFolder || !*destFolder) return 0;
-    unzFile uf = OpenUnzip(zipPath);
+    unzFile uf = zip_io::OpenForReading(zipPath);
     if (!uf) return 0;
     std::wstring root = destFolder;
     unz_global_info64 global;
@@ -94,7 +89,7 @@ extern "C" int UnZipOneFile(const wchar_t* zipPath, const wchar_t* entryName, co
     std::wstring fileName = LastComponent(entryName);
     std::wstring relative;
     if (!ToSafeRelativePath(fileName, relative)) return 0;
-    unzFile uf = OpenUnzip(zipPath);
+    unzFile uf = zip_io::OpenForReading(zipPath);
     if (!uf) return 0;
     EntryInfo entry;
     bool ok = LocateEntry(uf, entryName) && CurrentEntry(uf, entry) && !entry.isFolder &&
@@ -105,7 +100,7 @@ extern "C" int UnZipOneFile(const wchar_t* zipPath, const wchar_t* entryName, co
 
 extern "C" unsigned UnZipItemToMemory(const wchar_t* zipPath, const wchar_t* entryName, void** out) {
     if (!zipPath || !entryName || !out) return 0;
-    unzFile uf = OpenUnzip(zipPath);
+    unzFile uf = zip_io::OpenForReading(zipPath);
     if (!uf) return 0;
     EntryInfo entry;
     unsigned size = 0;

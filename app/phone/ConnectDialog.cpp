@@ -1,0 +1,51 @@
+#include "ConnectDialog.h"
+
+#include "dskinlite.h"
+
+namespace {
+
+const int kPopupWidth = 498, kPopupHeight = 302;
+
+void PlaceSkinned(HWND dialog, int id, int kind, const wchar_t* element, int x, int y, int size) {
+    HWND control = ::GetDlgItem(dialog, id);
+    if (!control) return;
+    dsSkinWindow(control, kind, element, 0);
+    ::MoveWindow(control, x, y, size, size, TRUE);
+}
+
+}  // namespace
+
+BOOL CConnectDialog::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    m_shadow.AttachTo(m_hWnd);
+    m_shadow.SetShadowColor(RGB(0, 0, 0));
+    m_shadow.SetShadowOffset(0, 0);
+    m_shadow.SetShadowSize(5);
+    m_shadow.SetShadowDarkness(70);
+    dsSkinWindow(m_hWnd, 100, L"connectdialog", 0);
+    PlaceSkinned(m_hWnd, IDC_CONNECT_CLOSE, 103, L"btn_connect_close", 465, 5, 22);
+    PlaceSkinned(m_hWnd, IDC_CONNECT_GIF, 120, L"connect_gif", 227, 158, 22);
+    ::PostMessageW(m_hWnd, WM_EXITSIZEMOVE, 0, 0);
+    return TRUE;
+}
+
+const MessageMap* CConnectDialog::GetMessageMap() const {
+    static const MessageMap map{CDialogEx::GetMessageMap(),
+                                {msgmap::OnCommand(IDC_CONNECT_CLOSE, &CConnectDialog::OnClose)}};
+    return &map;
+}
+
+void CConnectDialog::OnClose() {
+    ShowWindow(SW_HIDE);
+    ::PostMessageW(m_hWnd, WM_EXITSIZEMOVE, 0, 0);
+}
+
+void CConnectDialog::ShowCentred() {
+    if (!m_hWnd) return;
+    RECT owner = {};
+    HWND ownerWindow = ::GetWindow(m_hWnd, GW_OWNER);
+    if (!ownerWindow || !::GetWindowRect(ownerWindow, &owner)) ::GetWindowRect(::GetDesktopWindow(), &owner);
+    const int x = owner.left + (owner.right - owner.left - kPopupWidth) / 2;
+    const int y = owner.top + (owner.bottom - owner.top - kPopupHeight) / 2;
+    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, kPopupWidth, kPopupHeight, SWP_SHOWWINDOW);
+}

@@ -1,0 +1,56 @@
+#include "statistics_event.h"
+
+#include "CommonHelper.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace qel_saves {
+namespace {
+
+const wchar_t kFieldJoiner = L'\x0001';
+
+CCommonHelper helper;
+
+std::string PercentEncoded(const std::string& bytes) {
+    std::string encoded;
+    for (unsigned char c : bytes) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
+}  // namespace
+
+bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event) {
+    event = StatisticsEvent();
+    const size_t plus = line.find('+');
+    if (plus == std::string::npos || plus == 0) return false;
+    event.number = line.substr(0, plus);
+    size_t start = plus + 1;
+    for (;;) {
+        const size_t next = line.find('+', start);
+        event.fields.push_back(helper.MultiToWide(line.substr(start, next == std::string::npos ? next : next - start)));
+        if (next == std::string::npos) return true;
+        start = next + 1;
+    }
+}
+
+std::string StatisticsQuery(const std::string& number, const std::vector<std::wstring>& fields) {
+    std::wstring content;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) content += kFieldJoiner;
+        content += fields[i];
+    }
+    const std::unique_ptr<char[]> utf8(helper.WideToUtf8Alloc(content.c_str()));
+    return "?number=" + PercentEncoded(number) + "&content=" + PercentEncoded(utf8 ? utf8.get() : "");
+}
+
+}  // namespace qel_saves

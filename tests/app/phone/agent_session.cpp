@@ -1,0 +1,42 @@
+#include "agent_session.h"
+
+#include <gtest/gtest.h>
+
+AgentDouble::AgentDouble(const PhoneFolder& phone) {
+    EXPECT_TRUE(agent_.Start(L"\"" + qel_test::BesideTest(L"phone_agent.exe") + L"\" --dir \"" + phone.Path() +
+                             L"\" --port 0"));
+    std::string line;
+    EXPECT_TRUE(agent_.ReadLine(line));
+    EXPECT_EQ(0u, line.find("listening 127.0.0.1:")) << line;
+    port_ = static_cast<unsigned short>(atoi(line.substr(line.find(':') + 1).c_str()));
+    SetEnvironmentVariableW(L"QEL_AGENT_PORT", std::to_wstring(port_).c_str());
+}
+
+AgentDouble::~AgentDouble() {
+    SetEnvironmentVariableW(L"QEL_AGENT_PORT", nullptr);
+    agent_.Wait();
+}
+
+std::vector<PhoneCall> PhoneCalls(const PhoneFolder& phone) {
+    std::vector<PhoneCall> calls;
+    for (const std::string& line : phone.LogLines()) {
+        const size_t tool = line.find('\t');
+        const size_t text = line.find('\t', tool + 1);
+        if (tool == std::string::npos || text == std::string::npos) continue;
+        calls.push_back({line.substr(tool + 1, text - tool - 1), line.substr(text + 1)});
+    }
+    return calls;
+}
+
+std::vector<std::string> CallsOf(const PhoneFolder& phone, const std::string& tool) {
+    std::vector<std::string> texts;
+    for (const PhoneCall& call : PhoneCalls(phone)) {
+        if (call.tool == tool) texts.push_back(call.text);
+    }
+    return texts;
+}
+
+void MakeReady(const PhoneFolder& phone) {
+    phone.Set("usb", "\"ready\"");
+    phone.Set("server_running", "true");
+}

@@ -1,0 +1,36 @@
+// What the main program's phone tests share: the simulated phone with its
+// agent double on a port of its own, and the calls it logged.
+#pragma once
+
+#include "child_process.h"
+#include "phone_fixture.h"
+
+#include <string>
+#include <vector>
+
+// The agent double serving the phone folder; QEL_AGENT_PORT names its port
+// to the program for the life of the object.
+class AgentDouble {
+public:
+    explicit AgentDouble(const PhoneFolder& phone);
+    ~AgentDouble();
+    AgentDouble(const AgentDouble&) = delete;
+    AgentDouble& operator=(const AgentDouble&) = delete;
+    unsigned short Port() const { return port_; }
+
+private:
+    qel_test::ChildProcess agent_;
+    unsigned short port_ = 0;
+};
+
+// One logged call: the tool ("adb", "agent", ...) and its text.
+struct PhoneCall {
+    std::string tool;
+    std::string text;
+};
+std::vector<PhoneCall> PhoneCalls(const PhoneFolder& phone);
+// The calls of one tool, texts only.
+std::vector<std::string> CallsOf(const PhoneFolder& phone, const std::string& tool);
+
+// A phone on the cable that adb reaches, its daemon running.
+void MakeReady(const PhoneFolder& phone);
