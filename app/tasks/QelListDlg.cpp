@@ -12,6 +12,7 @@
 #include "UserMessages.h"
 #include "download_engine.h"
 #include "dskinlite.h"
+#include "install_worker.h"
 
 int g_bDeleteDownloadedFile = 0;
 int g_bRemoveDownloadingRow = 0;
@@ -25,6 +26,9 @@ bool Has(const CString& text, const wchar_t* word) { return text.Find(word) >= 0
 bool IsBusy(const CString& state) {
     return Has(state, L"正在检测") || Has(state, L"正在安装") || Has(state, L"正在解压") || Has(state, L"正在复制");
 }
+
+// The install worker's row stays until the worker has let go of it.
+bool HeldByInstallWorker(const _tagTaskInfo* task) { return task && task->taskId == InstallWorkerTaskId(); }
 
 struct Control {
     int id;
@@ -432,7 +436,7 @@ void CQelListDlg::OnRemoveChecked() {
     CRemoveDlg confirm;
     if (confirm.DoModal() != IDOK) return;
     for (int row = m_listDownload.GetItemCount() - 1; row >= 0; --row)
-        if (TaskAt(row) && TaskAt(row)->selected) RemoveTaskRow(row);
+        if (TaskAt(row) && TaskAt(row)->selected && !HeldByInstallWorker(TaskAt(row))) RemoveTaskRow(row);
 }
 
 void CQelListDlg::OnRemoveCheckedFinished() {
@@ -477,7 +481,7 @@ void CQelListDlg::OnSkinItemClick(int row, const std::wstring& item) {
     } else if (item == L"remove") {
         g_bRemoveDownloadingRow = TaskAt(row) && TaskAt(row)->downloading ? 1 : 0;
         CRemoveDlg confirm;
-        if (confirm.DoModal() == IDOK) RemoveTaskRow(row);
+        if (confirm.DoModal() == IDOK && !HeldByInstallWorker(TaskAt(row))) RemoveTaskRow(row);
     } else if (item == L"remove_finish") {
         g_bRemoveDownloadingRow = 0;
         CRemoveDlg confirm;

@@ -4,15 +4,11 @@
 #include "CommonHelper.h"
 #include "QelPhoneManagerDlg.h"
 
-LRESULT CQelPhoneManagerDlg::OnAutoInstallChanged(WPARAM, LPARAM) { return 0; }
-void CQelPhoneManagerDlg::OnTimer(UINT_PTR) {}
 void CQelPhoneManagerDlg::OnDropFiles(HDROP) {}
 BOOL CQelPhoneManagerDlg::OnCopyData(CWnd*, COPYDATASTRUCT*) { return TRUE; }
 void CQelPhoneManagerDlg::OnCheckUpdate() {}
 bool CQelPhoneManagerDlg::StartImportThread() { return true; }
-int CQelPhoneManagerDlg::StartInstallWorker(_tagTaskInfo*) { return 0; }
 
-unsigned __stdcall InstallWorkerThreadProc(void*) { return 0; }
 unsigned __stdcall PackageImportThreadProc(void*) { return 0; }
 unsigned __stdcall UpdateCheckThreadProc(void*) { return 0; }
 unsigned __stdcall SelfUpdateDownloadThreadProc(void*) { return 0; }
