@@ -53,6 +53,14 @@ bool CWndShadow::RegisterShadowClass(HINSTANCE instance) {
     return true;
 }
 
+void CWndShadow::AttachToDialog(HWND dialog) {
+    AttachTo(dialog);
+    SetShadowColor(RGB(0, 0, 0));
+    SetShadowOffset(0, 0);
+    SetShadowSize(5);
+    SetShadowDarkness(70);
+}
+
 void CWndShadow::AttachTo(HWND parent) {
     // A second attach would chain the procedure to itself.
     if (!g_updateLayeredWindow || g_mapShadows.count(parent)) return;

@@ -15,6 +15,9 @@ public:
     // False when already done or when the system has no UpdateLayeredWindow.
     static bool RegisterShadowClass(HINSTANCE instance);
     void AttachTo(HWND parent);
+    // AttachTo with the look every dialog of the program has: black, no
+    // offset, size 5, darkness 70.
+    void AttachToDialog(HWND dialog);
 
     bool SetShadowSize(int size);           // -20..20
     bool SetShadowDarkness(unsigned darkness);  // 0..255

@@ -77,11 +77,7 @@ BOOL CQelPhoneManagerDlg::OnInitDialog() {
 }
 
 void CQelPhoneManagerDlg::SetupSkinAndLayout() {
-    m_shadow.AttachTo(m_hWnd);
-    m_shadow.SetShadowColor(0);
-    m_shadow.SetShadowOffset(0, 0);
-    m_shadow.SetShadowSize(5);
-    m_shadow.SetShadowDarkness(70);
+    m_shadow.AttachToDialog(m_hWnd);
     m_menu.LoadMenu(IDR_MAIN_MENU);
 
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"maindialog", 0);

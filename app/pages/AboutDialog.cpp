@@ -22,7 +22,7 @@ const MessageMap* CAboutDialog::GetMessageMap() const {
 
 BOOL CAboutDialog::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    AttachStandardShadow(m_shadow, m_hWnd);
+    m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"aboutdialog", 0);
     const HWND site = ::GetDlgItem(m_hWnd, IDC_ABOUT_SITE), close = ::GetDlgItem(m_hWnd, IDC_ABOUT_CLOSE),
                ok = ::GetDlgItem(m_hWnd, IDOK);

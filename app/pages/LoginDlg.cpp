@@ -32,7 +32,7 @@ const EventSinkMap* CLoginDlg::GetEventSinkMap() const {
 
 BOOL CLoginDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    AttachStandardShadow(m_shadow, m_hWnd);
+    m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"logindialog", 0);
     dsSkinWindow(::GetDlgItem(m_hWnd, IDCANCEL), DS_KIND_BUTTON, L"btn_close", 0);
     ::MoveWindow(::GetDlgItem(m_hWnd, IDCANCEL), 340, 4, 24, 24, TRUE);

@@ -61,11 +61,7 @@ const MessageMap* CSetDlg::GetMessageMap() const {
 
 BOOL CSetDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    m_shadow.AttachTo(m_hWnd);
-    m_shadow.SetShadowColor(0);
-    m_shadow.SetShadowOffset(0, 0);
-    m_shadow.SetShadowSize(5);
-    m_shadow.SetShadowDarkness(70);
+    m_shadow.AttachToDialog(m_hWnd);
     SetWindowText(L"设置");
 
     // Without its download folders the dialog stays bare: no values, no

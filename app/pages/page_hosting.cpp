@@ -25,14 +25,6 @@ void NavigateMissing(CExplorer1& browser, BSTR url) {
     browser.Navigate(url ? url : L"", &missing[0], &missing[1], &missing[2], &missing[3]);
 }
 
-void AttachStandardShadow(CWndShadow& shadow, HWND window) {
-    shadow.AttachTo(window);
-    shadow.SetShadowColor(0);
-    shadow.SetShadowOffset(0, 0);
-    shadow.SetShadowSize(5);
-    shadow.SetShadowDarkness(70);
-}
-
 std::wstring UrlText(const VARIANT* url) {
     if (!url) return std::wstring();
     if (V_VT(url) == (VT_BYREF | VT_VARIANT)) return UrlText(V_VARIANTREF(url));

@@ -13,8 +13,6 @@ void HostPage(CExplorer1& browser, CWebUIController& controller);
 void NavigateTo(CExplorer1& browser, const std::wstring& url);
 // Navigates with the four optional arguments "missing", as after NewWindow3.
 void NavigateMissing(CExplorer1& browser, BSTR url);
-// Black, offset 0, 0, size 5, darkness 70.
-void AttachStandardShadow(CWndShadow& shadow, HWND window);
 // The text of an event's URL argument.
 std::wstring UrlText(const VARIANT* url);
 // Whether the frame that raised a browser event is the browser's top frame.

@@ -17,11 +17,7 @@ void PlaceSkinned(HWND dialog, int id, int kind, const wchar_t* element, int x, 
 
 BOOL CConnectDialog::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    m_shadow.AttachTo(m_hWnd);
-    m_shadow.SetShadowColor(RGB(0, 0, 0));
-    m_shadow.SetShadowOffset(0, 0);
-    m_shadow.SetShadowSize(5);
-    m_shadow.SetShadowDarkness(70);
+    m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, 100, L"connectdialog", 0);
     PlaceSkinned(m_hWnd, IDC_CONNECT_CLOSE, 103, L"btn_connect_close", 465, 5, 22);
     PlaceSkinned(m_hWnd, IDC_CONNECT_GIF, 120, L"connect_gif", 227, 158, 22);

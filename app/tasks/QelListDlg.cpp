@@ -501,11 +501,7 @@ void CQelListDlg::OnSkinItemClick(int row, const std::wstring& item) {
 
 BOOL CRemoveDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    m_shadow.AttachTo(m_hWnd);
-    m_shadow.SetShadowColor(RGB(0, 0, 0));
-    m_shadow.SetShadowOffset(0, 0);
-    m_shadow.SetShadowSize(5);
-    m_shadow.SetShadowDarkness(70);
+    m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"removedialog", 0);
     const Control controls[] = {{IDOK, DS_KIND_BUTTON, L"btn_set_ok", 22, 140, 82, 32},
                                 {IDCANCEL, DS_KIND_BUTTON, L"btn_set_cancel", 116, 140, 82, 32},

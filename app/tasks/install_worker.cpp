@@ -212,11 +212,7 @@ unsigned __stdcall InstallWorkerThreadProc(void* param) {
 
 BOOL CCerConflict::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    m_shadow.AttachTo(m_hWnd);
-    m_shadow.SetShadowColor(RGB(0, 0, 0));
-    m_shadow.SetShadowOffset(0, 0);
-    m_shadow.SetShadowSize(5);
-    m_shadow.SetShadowDarkness(70);
+    m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"cerdialog", 0);
     struct Button {
         int id;

@@ -320,22 +320,32 @@ DWORD WINAPI QelDownloadManager::_MultiTaskStatusThread(void* parameter) {
 
 // ---- completion ----
 
+namespace {
+
+// The download's statistics body: status 1 for a finished download, else
+// the engine's error code.
+void PostDownloadStats(const _QelDownloadTask& task, int status, int errorCode) {
+    QelStatsSpace::QelDownloadFileStats stats = {};
+    lstrcpynW(stats.appname, task.name, 256);
+    lstrcpynW(stats.url, task.url, 2048);
+    stats.maxspeed = task.maxSpeed / 1024.0;
+    stats.minspeed = task.minSpeed / 1024.0;
+    stats.speed = task.secondsTaken ? static_cast<double>(task.size) / (task.secondsTaken * 1024.0) : 0;
+    stats.time = static_cast<int>(task.secondsTaken);
+    stats.status = status;
+    stats.errorcode = errorCode;
+    QelUtilsBase::GetSpecifiedIPAddress(stats.localip, 128, nullptr);
+    QelUtilsBase::GetSpecifiedIPAddress(stats.serverip, 128, task.url);
+    if (QelStatisticsManager* statistics = QelStatisticsManager::GetStatisticsInstance())
+        statistics->PostDownloadFileStats(&stats);
+}
+
+}  // namespace
+
+
 int QelDownloadManager::DownloadIsSuccessful(_QelDownloadTask* task, int postStats) {
     if (!task || !ModuleFolder()[0]) return 0;
-    if (postStats) {
-        QelStatsSpace::QelDownloadFileStats stats = {};
-        lstrcpynW(stats.appname, task->name, 256);
-        lstrcpynW(stats.url, task->url, 2048);
-        stats.maxspeed = task->maxSpeed / 1024.0;
-        stats.minspeed = task->minSpeed / 1024.0;
-        stats.speed = task->secondsTaken ? static_cast<double>(task->size) / (task->secondsTaken * 1024.0) : 0;
-        stats.time = static_cast<int>(task->secondsTaken);
-        stats.status = 1;
-        QelUtilsBase::GetSpecifiedIPAddress(stats.localip, 128, nullptr);
-        QelUtilsBase::GetSpecifiedIPAddress(stats.serverip, 128, task->url);
-        if (QelStatisticsManager* statistics = QelStatisticsManager::GetStatisticsInstance())
-            statistics->PostDownloadFileStats(&stats);
-    }
+    if (postStats) PostDownloadStats(*task, 1, 0);
     task->crc = QelUtilsBase::CalcFileCrcFast(GetDownloadFileName(task->path, task->name).c_str());
     QelUtilsBase::GetDownloadCompletedTime(task->time, 64);
     _QelDownloadTask* copy = new (std::nothrow) _QelDownloadTask(*task);
@@ -347,19 +357,7 @@ int QelDownloadManager::DownloadIsSuccessful(_QelDownloadTask* task, int postSta
 }
 
 void QelDownloadManager::DownloadIsFailed(_QelDownloadTask* task, unsigned long engineError) {
-    if (!task) return;
-    QelStatsSpace::QelDownloadFileStats stats = {};
-    lstrcpynW(stats.appname, task->name, 256);
-    lstrcpynW(stats.url, task->url, 2048);
-    stats.maxspeed = task->maxSpeed / 1024.0;
-    stats.minspeed = task->minSpeed / 1024.0;
-    stats.speed = task->secondsTaken ? static_cast<double>(task->size) / (task->secondsTaken * 1024.0) : 0;
-    stats.time = static_cast<int>(task->secondsTaken);
-    stats.errorcode = static_cast<int>(engineError);
-    QelUtilsBase::GetSpecifiedIPAddress(stats.localip, 128, nullptr);
-    QelUtilsBase::GetSpecifiedIPAddress(stats.serverip, 128, task->url);
-    if (QelStatisticsManager* statistics = QelStatisticsManager::GetStatisticsInstance())
-        statistics->PostDownloadFileStats(&stats);
+    if (task) PostDownloadStats(*task, 0, static_cast<int>(engineError));
 }
 
 void QelDownloadManager::PlayDownloadSound() {
