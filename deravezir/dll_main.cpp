@@ -43,6 +43,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllCanUnloadNow() {
     if (ModuleIsLocked()) return S_FALSE;
     CloseIconCache();
+    StopGdiplus();
     return S_OK;
 }
 

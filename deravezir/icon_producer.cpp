@@ -137,6 +137,28 @@ int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICO
     return IconsFromPngBuffer(icon.data, icon.size, large, small);
 }
 
+namespace {
+
+// GDI+ is started once for the process rather than for every request.
+SRWLOCK g_gdiplusLock = SRWLOCK_INIT;
+ULONG_PTR g_gdiplusToken = 0;
+
+}  // namespace
+
+void StartGdiplus() {
+    AcquireSRWLockExclusive(&g_gdiplusLock);
+    GdiplusStartupInput input;
+    if (!g_gdiplusToken && GdiplusStartup(&g_gdiplusToken, &input, nullptr) != Ok) g_gdiplusToken = 0;
+    ReleaseSRWLockExclusive(&g_gdiplusLock);
+}
+
+void StopGdiplus() {
+    AcquireSRWLockExclusive(&g_gdiplusLock);
+    if (g_gdiplusToken) GdiplusShutdown(g_gdiplusToken);
+    g_gdiplusToken = 0;
+    ReleaseSRWLockExclusive(&g_gdiplusLock);
+}
+
 void CloseIconCache() {
     CacheLock lock;
     sqlite3_close(g_cache);
