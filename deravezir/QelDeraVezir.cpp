@@ -4,9 +4,6 @@
 #include "icon_producer.h"
 #include "module.h"
 
-#include <objidl.h>
-#include <gdiplus.h>
-
 #include <cwchar>
 #include <new>
 
@@ -41,15 +38,10 @@ CQelDeraVezir::CQelDeraVezir(IUnknown* outer) : outer_(outer ? outer : &inner_) 
 }
 
 CQelDeraVezir::~CQelDeraVezir() {
-    if (gdiplusToken_) Gdiplus::GdiplusShutdown(gdiplusToken_);
     UnlockModule();
 }
 
-void CQelDeraVezir::FinalConstruct() {
-    if (gdiplusToken_ != 0) return;
-    Gdiplus::GdiplusStartupInput input;
-    if (Gdiplus::GdiplusStartup(&gdiplusToken_, &input, nullptr) != Gdiplus::Ok) gdiplusToken_ = 0;
-}
+void CQelDeraVezir::FinalConstruct() { StartGdiplus(); }
 
 HRESULT CQelDeraVezir::Inner::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;

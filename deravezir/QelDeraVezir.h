@@ -48,7 +48,6 @@ private:
     void FinalConstruct();
 
     LONG refCount_ = 1;
-    ULONG_PTR gdiplusToken_ = 0;
     wchar_t fileName_[MAX_PATH] = {};
     int gpk_ = 0;
     Inner inner_;

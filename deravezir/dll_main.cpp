@@ -6,6 +6,7 @@
 
 #include "DeraVezir.h"
 #include "class_factory.h"
+#include "icon_producer.h"
 #include "module.h"
 #include "registration.h"
 
@@ -37,7 +38,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return ModuleIsLocked() ? S_FALSE : S_OK; }
+// The shared cache connection is closed before the module may go, so an
+// unload leaves no open file behind.
+STDAPI DllCanUnloadNow() {
+    if (ModuleIsLocked()) return S_FALSE;
+    CloseIconCache();
+    StopGdiplus();
+    return S_OK;
+}
 
 STDAPI DllGetClassObject(REFCLSID classId, REFIID riid, LPVOID* object) {
     if (!object) return E_POINTER;

@@ -123,6 +123,9 @@ int CreateIconCacheDatabase() {
              kTable);
     const bool created = Exec(db, sql);
     if (!created) ReportError(db);
+    // With a write-ahead log a commit at synchronous=NORMAL needs no sync, and
+    // the file still stays whole on a power cut; the mode stays with the file.
+    if (created) Exec(db, "PRAGMA journal_mode=WAL;");
     sqlite3_close(db);
     return created ? 1 : 0;
 }
@@ -158,8 +161,8 @@ int QueryIconCache(sqlite3* db, IconCacheRecord* record) {
 // The row goes in inside its own transaction, so a failure at any point
 // leaves no part of it behind; a row without its icon is never written, as
 // it could never be used and its fileId could never be stored again. The
-// commit syncs to disk less often than SQLite's default: a row lost to a
-// power cut is only parsed again, and the file stays whole.
+// commit does not wait for the disk: a row lost to a power cut is only
+// parsed again.
 int InsertIconCache(sqlite3* db, const IconCacheRecord* record) {
     if (!db || !record || !record->iconData || record->iconSize == 0) return 0;
     sqlite3_busy_timeout(db, kBusyTimeoutMs);

@@ -1,7 +1,7 @@
 // The icon cache: one SQLite file per user, QelIconCache.db, whose table
 // "DeraVezirExt" keeps each package's icon bytes and a few of its facts,
 // keyed by the fast checksum of the package file. Rows are never updated
-// or deleted; every request opens and closes its own connection.
+// or deleted; the handler keeps one connection per process.
 #pragma once
 
 #include "QelUtilsRecords.h"

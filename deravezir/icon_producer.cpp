@@ -19,12 +19,16 @@ namespace deravezir {
 
 namespace {
 
-struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-typedef std::unique_ptr<sqlite3, Closer> Database;
+// One connection for the whole process, opened on the first request and
+// kept: opening the file costs more than a cached lookup. Requests may come
+// from several shell threads, and a row's transaction must not interleave
+// with another request's statements, so each request holds the lock.
+SRWLOCK g_cacheLock = SRWLOCK_INIT;
+sqlite3* g_cache = nullptr;
 
-Database OpenCache() {
+// The connection, opened if need be; called with the lock held.
+sqlite3* SharedCache() {
+    if (g_cache) return g_cache;
     const char* path = IconCacheDatabasePath();
     if (!path) return nullptr;
     sqlite3* db = nullptr;
@@ -32,8 +36,17 @@ Database OpenCache() {
         sqlite3_close(db);
         return nullptr;
     }
-    return Database(db);
+    g_cache = db;
+    return g_cache;
 }
+
+class CacheLock {
+public:
+    CacheLock() { AcquireSRWLockExclusive(&g_cacheLock); }
+    ~CacheLock() { ReleaseSRWLockExclusive(&g_cacheLock); }
+    CacheLock(const CacheLock&) = delete;
+    CacheLock& operator=(const CacheLock&) = delete;
+};
 
 // The icon bytes of one package and who frees them.
 struct IconBytes {
@@ -106,19 +119,50 @@ HICON IconOf(GpBitmap* bitmap, int edge) {
 
 int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small) {
     if (!fileName || !large || !small) return 0;
-    Database db = OpenCache();
-    if (!db) return 0;
     IconCacheRecord record = {};
     record.fileId = QelUtilsBase::CalcFileCrcFast(fileName);
     IconBytes icon;
-    if (QueryIconCache(db.get(), &record)) {
-        icon.data = record.iconData;
-        icon.size = record.iconSize;
-        icon.cached = true;
-    } else if (!ReadPackage(db.get(), fileName, gpk, record, icon)) {
-        return 0;
+    {
+        CacheLock lock;
+        sqlite3* db = SharedCache();
+        if (!db) return 0;
+        if (QueryIconCache(db, &record)) {
+            icon.data = record.iconData;
+            icon.size = record.iconSize;
+            icon.cached = true;
+        } else if (!ReadPackage(db, fileName, gpk, record, icon)) {
+            return 0;
+        }
     }
     return IconsFromPngBuffer(icon.data, icon.size, large, small);
+}
+
+namespace {
+
+// GDI+ is started once for the process rather than for every request.
+SRWLOCK g_gdiplusLock = SRWLOCK_INIT;
+ULONG_PTR g_gdiplusToken = 0;
+
+}  // namespace
+
+void StartGdiplus() {
+    AcquireSRWLockExclusive(&g_gdiplusLock);
+    GdiplusStartupInput input;
+    if (!g_gdiplusToken && GdiplusStartup(&g_gdiplusToken, &input, nullptr) != Ok) g_gdiplusToken = 0;
+    ReleaseSRWLockExclusive(&g_gdiplusLock);
+}
+
+void StopGdiplus() {
+    AcquireSRWLockExclusive(&g_gdiplusLock);
+    if (g_gdiplusToken) GdiplusShutdown(g_gdiplusToken);
+    g_gdiplusToken = 0;
+    ReleaseSRWLockExclusive(&g_gdiplusLock);
+}
+
+void CloseIconCache() {
+    CacheLock lock;
+    sqlite3_close(g_cache);
+    g_cache = nullptr;
 }
 
 int IconsFromPngBuffer(const unsigned char* bytes, unsigned count, HICON* large, HICON* small) {

@@ -12,6 +12,12 @@ const int kLargeIconEdge = 96;
 
 // 1 when both icons were made; nothing is handed out otherwise.
 int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small);
+// GDI+ for the whole process, started by the first object and stopped
+// when the module may unload.
+void StartGdiplus();
+void StopGdiplus();
+// Closes the connection the requests share; the next request opens it again.
+void CloseIconCache();
 // Both icons from encoded image bytes, decoded once; needs GDI+ started by
 // the caller. 1 when both were made; nothing is handed out otherwise.
 int IconsFromPngBuffer(const unsigned char* bytes, unsigned count, HICON* large, HICON* small);
