@@ -5,7 +5,6 @@
 
 LRESULT CQelPhoneManagerDlg::OnDictionaryDownload(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnDictionaryLoaded(WPARAM, LPARAM) { return 0; }
-LRESULT CQelPhoneManagerDlg::OnUninstallDone(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnAppRowChanged(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnAppListReady(WPARAM, LPARAM) { return 0; }
 void CQelPhoneManagerDlg::OnAppsTab() {}
@@ -22,14 +21,10 @@ void CQelPhoneManagerDlg::OnAppListItemDeleted(NMHDR*, LRESULT* result) { *resul
 void CQelPhoneManagerDlg::RequestAppIcons(const std::string&) {}
 void CQelPhoneManagerDlg::AddAppRow(_tagTaskInfo) {}
 void CQelPhoneManagerDlg::RedrawAppRow(int) {}
-void CQelPhoneManagerDlg::QueueAppUninstall(int) {}
-void CQelPhoneManagerDlg::CancelAppUninstall(int) {}
 void CQelPhoneManagerDlg::UpdateUninstallButton() {}
-int CQelPhoneManagerDlg::StartAppUninstall(_tagTaskInfo*) { return 0; }
 void CQelPhoneManagerDlg::StartDictionaryLoad() {}
 void CQelPhoneManagerDlg::StartDictionaryDownload() {}
 
-unsigned __stdcall UninstallThreadProc(void*) { return 0; }
 unsigned __stdcall DictionaryLoadThreadProc(void*) { return 0; }
 unsigned __stdcall DictionaryDownloadThreadProc(void*) { return 0; }
 unsigned __stdcall GsInfoThreadProc(void*) { return 0; }

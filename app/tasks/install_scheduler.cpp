@@ -39,6 +39,16 @@ void CQelPhoneManagerDlg::OnTimer(UINT_PTR timerId) {
             g_bInstallBusy = 1;
             if (!StartInstallWorker(task)) g_bInstallBusy = 0;
         }
+    } else if (timerId == 3 && g_bPhoneConnected == 1 && !g_bInstallBusy && !g_bUninstallBusy &&
+               !InstallWorkerTaskId()) {
+        // The apps list's row order is the uninstall queue.
+        for (int row = 0; row < m_appList.GetItemCount(); ++row) {
+            _tagTaskInfo* app = RowAt(m_appList, row);
+            if (!app || !Has(*app, L"等待卸载")) continue;
+            g_bUninstallBusy = 1;
+            StartAppUninstall(app);
+            break;
+        }
     } else if (timerId == 2) {
         for (int row = 0; row < list.GetItemCount(); ++row) {
             _tagTaskInfo* task = RowAt(list, row);
