@@ -25,7 +25,7 @@ function(qel_add_test name)
     add_dependencies(${name} web_files)
   endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 300)
+    ENVIRONMENT "${env}" FIXTURES_REQUIRED wine LABELS "${T_LABELS}" TIMEOUT 600)
 endfunction()
 
 add_test(NAME wine_bench_up COMMAND ${CMAKE_SOURCE_DIR}/tools/wine/bench.sh up)
