@@ -84,7 +84,7 @@ void CQelPhoneManagerDlg::SetupSkinAndLayout() {
     for (int i = 0; i < kMainControlCount; ++i)
         dsSkinWindow(::GetDlgItem(m_hWnd, kMainControls[i].id), kMainControls[i].kind, kMainControls[i].item, 0);
     for (int i = 0; i < kMainControlCount; ++i) {
-        const MainControlPlace& c = kMainControls[i];
+        const SkinnedControlPlace& c = kMainControls[i];
         ::MoveWindow(::GetDlgItem(m_hWnd, c.id), c.x, c.y, c.width, c.height, TRUE);
     }
 

@@ -2,7 +2,7 @@
 
 #include "dskinlite.h"
 
-const MainControlPlace kMainControls[] = {
+const SkinnedControlPlace kMainControls[] = {
     {1092, DS_KIND_RADIO, L"btn_radio_store", 300, 62, 70, 22},
     {1093, DS_KIND_RADIO, L"btn_radio_store", 380, 62, 70, 22},
     {1094, DS_KIND_RADIO, L"btn_radio_store", 460, 62, 60, 22},
@@ -54,3 +54,12 @@ const int kHiddenAtStart[] = {1074, 1078, 1006, 1007, 1008, 1012, 1013, 1014, 10
 const int kHiddenAtStartCount = static_cast<int>(sizeof kHiddenAtStart / sizeof kHiddenAtStart[0]);
 const int kDisabledAtStart[] = {1006, 1007, 1008, 1051};
 const int kDisabledAtStartCount = static_cast<int>(sizeof kDisabledAtStart / sizeof kDisabledAtStart[0]);
+
+void SkinAndPlaceControls(HWND dialog, const SkinnedControlPlace* controls, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const SkinnedControlPlace& c = controls[i];
+        const HWND control = ::GetDlgItem(dialog, c.id);
+        dsSkinWindow(control, c.kind, c.item, 0);
+        ::MoveWindow(control, c.x, c.y, c.width, c.height, TRUE);
+    }
+}

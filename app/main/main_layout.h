@@ -4,14 +4,25 @@
 
 #include <windows.h>
 
-struct MainControlPlace {
+#include <cstddef>
+
+// A control skinned by its item name at a fixed place; every dialog lists
+// its own in a table of these.
+struct SkinnedControlPlace {
     int id;
     int kind;            // dsSkinWindow kind
     const wchar_t* item; // skin item
     int x, y, width, height;
 };
 
-extern const MainControlPlace kMainControls[];
+// Skins each control of a dialog's table and moves it to its place.
+void SkinAndPlaceControls(HWND dialog, const SkinnedControlPlace* controls, size_t count);
+template <size_t N>
+void SkinAndPlaceControls(HWND dialog, const SkinnedControlPlace (&controls)[N]) {
+    SkinAndPlaceControls(dialog, controls, N);
+}
+
+extern const SkinnedControlPlace kMainControls[];
 extern const int kMainControlCount;
 
 // Controls hidden, and disabled, once the layout is set.

@@ -2,18 +2,12 @@
 
 #include "QelPhoneManagerDlg.h"
 #include "dskinlite.h"
+#include "main_layout.h"
 #include "pages_resource.h"
 
 namespace {
 
-struct PanelControl {
-    int id;
-    int kind;
-    const wchar_t* item;
-    int x, y, width, height;
-};
-
-const PanelControl kControls[] = {
+const SkinnedControlPlace kControls[] = {
     {IDC_HOME_GOOGLE, DS_KIND_BUTTON, L"btn_home_google", 30, 162, 98, 20},
     {IDC_HOME_ROOT, DS_KIND_BUTTON, L"btn_home_root", 200, 162, 100, 20},
     {IDC_HOME_BIG_GAMES, DS_KIND_BUTTON, L"btn_home_sp", 270, 30, 100, 27},
@@ -51,11 +45,7 @@ const MessageMap* CHomeChildDlg::GetMessageMap() const {
 BOOL CHomeChildDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"homedialog", 0);
-    for (const PanelControl& c : kControls) {
-        const HWND control = ::GetDlgItem(m_hWnd, c.id);
-        dsSkinWindow(control, c.kind, c.item, 0);
-        ::MoveWindow(control, c.x, c.y, c.width, c.height, TRUE);
-    }
+    SkinAndPlaceControls(m_hWnd, kControls);
     m_storage2.ShowWindow(SW_HIDE);
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "GlobalRecords.h"
 #include "UserMessages.h"
 #include "dskinlite.h"
+#include "main_layout.h"
 #include "file_associations.h"
 #include "pages_resource.h"
 #include "settings_file.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-struct ControlPlace {
-    int id;
-    int kind;
-    const wchar_t* item;
-    int x, y, width, height;
-};
-
-const ControlPlace kControls[] = {
+const SkinnedControlPlace kControls[] = {
     {IDC_SET_CLOSE, DS_KIND_BUTTON, L"btn_set_close", 385, 5, 38, 24},
     {IDC_SET_PATH_ONE, DS_KIND_RADIO, L"btn_set_radio", 118, 92, 16, 16},
     {IDC_SET_PATH_TWO, DS_KIND_RADIO, L"btn_set_radio", 180, 92, 16, 16},
@@ -80,11 +74,7 @@ BOOL CSetDlg::OnInitDialog() {
     CheckDlgButton(IDC_SET_ALWAYS, BST_CHECKED);
 
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"setdialog", 0);
-    for (const ControlPlace& c : kControls) {
-        const HWND control = ::GetDlgItem(m_hWnd, c.id);
-        dsSkinWindow(control, c.kind, c.item, 0);
-        ::MoveWindow(control, c.x, c.y, c.width, c.height, TRUE);
-    }
+    SkinAndPlaceControls(m_hWnd, kControls);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SET_ALWAYS), FALSE);
     ::ShowWindow(::GetDlgItem(m_hWnd, IDC_SET_ALWAYS), SW_HIDE);
     PostMessage(WM_EXITSIZEMOVE);

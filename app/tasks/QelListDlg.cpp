@@ -12,6 +12,7 @@
 #include "UserMessages.h"
 #include "download_engine.h"
 #include "dskinlite.h"
+#include "main_layout.h"
 #include "install_worker.h"
 
 int g_bDeleteDownloadedFile = 0;
@@ -30,14 +31,7 @@ bool IsBusy(const CString& state) {
 // The install worker's row stays until the worker has let go of it.
 bool HeldByInstallWorker(const _tagTaskInfo* task) { return task && task->taskId == InstallWorkerTaskId(); }
 
-struct Control {
-    int id;
-    int kind;
-    const wchar_t* element;
-    int x, y, width, height;
-};
-
-const Control kControls[] = {
+const SkinnedControlPlace kControls[] = {
     {1017, DS_KIND_RADIO, L"btn_list_download", 90, 1, 100, 39},
     {1018, DS_KIND_RADIO, L"btn_list_finish", 280, 1, 100, 39},
     {1019, DS_KIND_LIST, L"list_download", 0, 40, 478, 492},
@@ -124,12 +118,7 @@ BOOL CQelListDlg::OnInitDialog() {
     m_shadow.SetShadowSize(0);
     m_shadow.SetShadowDarkness(70);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"listdialog", 0);
-    for (const Control& c : kControls) {
-        CWnd* control = GetDlgItem(c.id);
-        if (!control) continue;
-        dsSkinWindow(control->m_hWnd, c.kind, c.element, 0);
-        control->MoveWindow(c.x, c.y, c.width, c.height);
-    }
+    SkinAndPlaceControls(m_hWnd, kControls);
     Show(this, 1045, false);
     m_listDownload.InsertColumn(0, L"", LVCFMT_LEFT, kWideColumn);
     m_listFinish.InsertColumn(0, L"", LVCFMT_LEFT, kWideColumn);
@@ -503,16 +492,11 @@ BOOL CRemoveDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"removedialog", 0);
-    const Control controls[] = {{IDOK, DS_KIND_BUTTON, L"btn_set_ok", 22, 140, 82, 32},
-                                {IDCANCEL, DS_KIND_BUTTON, L"btn_set_cancel", 116, 140, 82, 32},
-                                {1029, DS_KIND_BUTTON, L"btn_set_close", 180, 5, 38, 24},
-                                {1046, DS_KIND_CHECK, L"btn_set_check", 26, 93, 14, 13}};
-    for (const Control& c : controls) {
-        CWnd* control = GetDlgItem(c.id);
-        if (!control) continue;
-        dsSkinWindow(control->m_hWnd, c.kind, c.element, 0);
-        control->MoveWindow(c.x, c.y, c.width, c.height);
-    }
+    const SkinnedControlPlace controls[] = {{IDOK, DS_KIND_BUTTON, L"btn_set_ok", 22, 140, 82, 32},
+                                            {IDCANCEL, DS_KIND_BUTTON, L"btn_set_cancel", 116, 140, 82, 32},
+                                            {1029, DS_KIND_BUTTON, L"btn_set_close", 180, 5, 38, 24},
+                                            {1046, DS_KIND_CHECK, L"btn_set_check", 26, 93, 14, 13}};
+    SkinAndPlaceControls(m_hWnd, controls);
     if (g_bRemoveDownloadingRow) {
         Show(this, 1046, false);
         dsSetDrawItemVisible(m_hWnd, 2, 2, 0, 1);

@@ -15,9 +15,11 @@
 #include "QelPhoneManagerDlg.h"
 #include "UserMessages.h"
 #include "dskinlite.h"
+#include "main_layout.h"
 #include "install_rules.h"
 #include "adb_commands.h"
 #include "install_worker.h"
+
 
 namespace {
 
@@ -214,17 +216,9 @@ BOOL CCerConflict::OnInitDialog() {
     CDialogEx::OnInitDialog();
     m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"cerdialog", 0);
-    struct Button {
-        int id;
-        const wchar_t* element;
-        int x;
-    };
-    for (const Button& b : {Button{1029, L"btn_cer_ok", 110}, Button{1030, L"btn_cer_cancel", 205}}) {
-        CWnd* control = GetDlgItem(b.id);
-        if (!control) continue;
-        dsSkinWindow(control->m_hWnd, DS_KIND_BUTTON, b.element, 0);
-        control->MoveWindow(b.x, 140, 82, 32);
-    }
+    const SkinnedControlPlace buttons[] = {{1029, DS_KIND_BUTTON, L"btn_cer_ok", 110, 140, 82, 32},
+                                           {1030, DS_KIND_BUTTON, L"btn_cer_cancel", 205, 140, 82, 32}};
+    SkinAndPlaceControls(m_hWnd, buttons);
     PostMessage(WM_EXITSIZEMOVE, 0, 0);
     return TRUE;
 }
