@@ -1,7 +1,7 @@
 // The Google-services installer against the web stand-in and the simulated
 // phone: the offer query, a damaged download refused before anything reaches
-// the phone, and a whole install followed by a removal the agent first
-// refuses.
+// the phone, a failed download tried again, and a whole install followed by
+// a removal the agent first refuses.
 #include "CommonHelper.h"
 #include "GlobalRecords.h"
 #include "QelPhoneManagerDlg.h"
@@ -192,6 +192,25 @@ TEST_F(GsInstaller, DamagedPackageRefusedBeforeAnythingReachesThePhone) {
         EXPECT_EQ(std::string::npos, call.find("pushGoogleFile")) << call;
     dialog.DestroyWindow();
     WebStandIn::PutFile("gs_small.apk", built);
+}
+
+TEST_F(GsInstaller, FailedDownloadOffersTheSamePackageAgain) {
+    WebStandIn::SetFault("/files/gs_large.apk", "404", 0, 1);
+    CGsDlg dialog;
+    const HWND window = Open(dialog);
+    Click(window, IDC_GS_INSTALL_MAX);
+    EXPECT_EQ(1, dsGetDrawItemVisible(window, 23));
+    ASSERT_TRUE(Finished(window, IDC_GS_REINSTALL));
+    EXPECT_EQ(L"下载失败！", ItemText(window, L"result"));
+    EXPECT_EQ(L"网络异常，请检查网络后重试", ItemText(window, L"cause"));
+    EXPECT_FALSE(PhoneHasPackage());
+
+    Click(window, IDC_GS_REINSTALL);
+    EXPECT_EQ(1, dsGetDrawItemVisible(window, 23));
+    ASSERT_TRUE(Finished(window, IDC_GS_OK));
+    EXPECT_EQ(L"安装成功！", ItemText(window, L"result"));
+    EXPECT_EQ(2u, WebStandIn::RequestsTo("/files/gs_large.apk").size());
+    dialog.DestroyWindow();
 }
 
 TEST_F(GsInstaller, InstalledThenRemovedAfterTheAgentRefusedOnce) {
