@@ -2,6 +2,7 @@
 
 #include "WndShadow.h"
 #include "dskinlite.h"
+#include "usb_engine.h"
 
 #include <commctrl.h>
 
@@ -35,6 +36,11 @@ CQelPhoneManagerDlg* OpenMainWindow() {
 }
 
 void CloseMainWindow(CQelPhoneManagerDlg* dialog) {
+    // No adb child may be starting when the process ends: under Wine a child
+    // caught half-made by its parent's exit never runs and never ends.
+    wdj::usb_engine::StopListenDeviceEvent();
+    dialog->DestroyWindow();
     delete dialog;
+    PumpMessages();
     dsExitSkin();
 }
