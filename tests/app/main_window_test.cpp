@@ -162,10 +162,12 @@ TEST_F(MainWindow, EnterAndEscapeNeverCloseIt) {
 
 TEST_F(MainWindow, TickingAnInstalledAppRowFlipsItsCheckFlagAndBox) {
     CListCtrl& list = s_dialog->m_appList;
-    _tagTaskInfo app;
+    // The row owns its record: deleting the row frees it.
+    auto* record = new _tagTaskInfo;
+    _tagTaskInfo& app = *record;
     app.name = L"王者荣耀";
     const int row = list.InsertItem(0, L"");
-    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(&app));
+    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
     SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"normal_uninstall"));
     EXPECT_EQ(1, app.selected);
     EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, row, 0, L"checked_uninstall"));
