@@ -46,6 +46,8 @@ const StateItems kStateItems[] = {
     {L"等待卸载", {true, false, false, true, false}},
     {L"可以卸载", {false, false, true, false, false}},
     {L"正在卸载", {false, true, false, false, true}},
+    // adb did not remove the app: it may be tried again.
+    {L"卸载失败", {false, false, true, false, false}},
 };
 
 const StateItems* ItemsForState(const CString& state) {
