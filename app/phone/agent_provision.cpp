@@ -5,6 +5,7 @@
 #include "QelPhoneManagerDlg.h"
 #include "adb_commands.h"
 #include "adb_runner.h"
+#include "agent_provision.h"
 #include "agent_protocol.h"
 #include "phone_link_state.h"
 
@@ -73,6 +74,8 @@ void ShowLoading(CQelPhoneManagerDlg* dialog) {
 }
 
 }  // namespace
+
+void EnsureAgentAppInstalled() { EnsureAgentApp(); }
 
 unsigned __stdcall GetPhoneInfoThreadProc(void* param) {
     auto* dialog = static_cast<CQelPhoneManagerDlg*>(param);
