@@ -75,8 +75,6 @@ void ShowLoading(CQelPhoneManagerDlg* dialog) {
 
 }  // namespace
 
-void EnsureAgentAppInstalled() { EnsureAgentApp(); }
-
 unsigned __stdcall GetPhoneInfoThreadProc(void* param) {
     auto* dialog = static_cast<CQelPhoneManagerDlg*>(param);
     EnableControl(dialog, IDC_BTN_REFRESH_APPS, FALSE);
@@ -123,3 +121,5 @@ LRESULT CQelPhoneManagerDlg::OnAgentRequest(WPARAM wParam, LPARAM) {
 
 // Nothing in the program sends UM_GSV_ICON.
 LRESULT CQelPhoneManagerDlg::OnGsvIcon(WPARAM, LPARAM) { return 0; }
+
+void EnsureAgentAppOnPhone() { EnsureAgentApp(); }

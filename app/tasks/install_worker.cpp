@@ -223,7 +223,7 @@ unsigned RestoreSave(InstallJob& job) {
         LeaveInstall();
         return 0;
     }
-    EnsureAgentAppInstalled();
+    EnsureAgentAppOnPhone();
     const int result = AskAgentToRestore(job, pushed);
     RenameBack(job, pushed, original);
     if (result == 1) job.task.date = CCommonHelper().GetDateText().c_str();
