@@ -18,7 +18,7 @@ void PumpMessages() {
     }
 }
 
-CQelPhoneManagerDlg* OpenMainWindow() {
+CQelPhoneManagerDlg* OpenMainWindow(bool delayedStart) {
     SetEnvironmentVariableW(L"QEL_WEB_HOST", L"127.0.0.1:9");
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     InitCommonControlsEx(&icc);
@@ -30,6 +30,8 @@ CQelPhoneManagerDlg* OpenMainWindow() {
         delete dialog;
         return nullptr;
     }
+    MSG start;
+    if (!delayedStart) PeekMessageW(&start, dialog->m_hWnd, UM_DELAYED_START, UM_DELAYED_START, PM_REMOVE);
     dialog->ShowWindow(SW_SHOW);
     PumpMessages();
     return dialog;
