@@ -60,6 +60,7 @@ struct IconCopy {
 };
 
 struct Entry {
+    size_t pathBytes = 0;
     unsigned fileId = 0;
     int kind = 0;
     std::vector<unsigned char> iconBytes;  // what the icons were made from; empty without icons
@@ -67,7 +68,7 @@ struct Entry {
     IconCopy small;
     std::list<std::wstring>::iterator age;
 
-    size_t Bytes() const { return sizeof(Entry) + iconBytes.size() + large.Bytes() + small.Bytes(); }
+    size_t Bytes() const { return sizeof(Entry) + pathBytes + iconBytes.size() + large.Bytes() + small.Bytes(); }
     bool MadeFrom(const unsigned char* bytes, unsigned count) const {
         return !iconBytes.empty() && iconBytes.size() == count && memcmp(iconBytes.data(), bytes, count) == 0;
     }
@@ -104,6 +105,7 @@ Entry& Renewed(const wchar_t* path, unsigned fileId) {
         g_ages.push_front(path);
         found = g_entries.emplace(path, Entry()).first;
         found->second.age = g_ages.begin();
+        found->second.pathBytes = 2 * (found->first.size() + 1) * sizeof(wchar_t);  // the key and its age
         g_bytes += found->second.Bytes();
     } else {
         g_ages.splice(g_ages.begin(), g_ages, found->second.age);
@@ -111,10 +113,11 @@ Entry& Renewed(const wchar_t* path, unsigned fileId) {
     Entry& entry = found->second;
     if (entry.fileId != fileId) {
         g_bytes -= entry.Bytes();
-        const auto age = entry.age;
-        entry = Entry();
-        entry.age = age;
-        entry.fileId = fileId;
+        Entry renewed;
+        renewed.pathBytes = entry.pathBytes;
+        renewed.age = entry.age;
+        renewed.fileId = fileId;
+        entry = std::move(renewed);
         g_bytes += entry.Bytes();
     }
     return entry;
