@@ -157,14 +157,23 @@ void RememberKind(const wchar_t* path, unsigned fileId, int kind) {
     }
 }
 
+// The icons are made outside the lock: other shell threads need not wait
+// for the window system.
 int RecentIcons(const wchar_t* path, unsigned fileId, const unsigned char* bytes, unsigned count, HICON* large,
                 HICON* small) {
     if (!bytes || count == 0 || !large || !small) return 0;
-    Lock lock;
-    const Entry* entry = Current(path, fileId);
-    if (!entry || !entry->MadeFrom(bytes, count)) return 0;
-    HICON smallIcon = entry->small.Make();
-    HICON largeIcon = smallIcon ? entry->large.Make() : nullptr;
+    IconCopy largeCopy, smallCopy;
+    try {
+        Lock lock;
+        const Entry* entry = Current(path, fileId);
+        if (!entry || !entry->MadeFrom(bytes, count)) return 0;
+        largeCopy = entry->large;
+        smallCopy = entry->small;
+    } catch (...) {  // out of memory: the icons are made anew
+        return 0;
+    }
+    HICON smallIcon = smallCopy.Make();
+    HICON largeIcon = smallIcon ? largeCopy.Make() : nullptr;
     if (!largeIcon) {
         if (smallIcon) DestroyIcon(smallIcon);
         return 0;
@@ -177,10 +186,14 @@ int RecentIcons(const wchar_t* path, unsigned fileId, const unsigned char* bytes
 void RememberIcons(const wchar_t* path, unsigned fileId, const unsigned char* bytes, unsigned count, HICON large,
                    HICON small) {
     if (!path || fileId == 0 || !bytes || count == 0) return;
+    IconCopy largeCopy, smallCopy;
+    try {
+        if (!largeCopy.Take(large) || !smallCopy.Take(small)) return;
+    } catch (...) {  // out of memory: nothing is kept
+        return;
+    }
     Lock lock;
     try {
-        IconCopy largeCopy, smallCopy;
-        if (!largeCopy.Take(large) || !smallCopy.Take(small)) return;
         Entry& entry = Renewed(path, fileId);
         g_bytes -= entry.Bytes();
         entry.iconBytes.assign(bytes, bytes + count);
