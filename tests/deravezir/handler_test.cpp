@@ -162,6 +162,8 @@ class IconHandler : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        // An earlier run in this prefix left its cache behind.
+        DeleteFileW(CachePath().c_str());
         ChildProcess regsvr32;
         ASSERT_TRUE(regsvr32.Start(L"regsvr32.exe /s \"" + BesideTest(L"QelDeraVezir_x64.dll") + L"\""));
         ASSERT_EQ(0, regsvr32.Wait(120000));
