@@ -33,7 +33,6 @@ int CCommonHelper::FetchMyUploadedSaves(const std::wstring&) { return 0; }
 int CCommonHelper::LoadMyUploadedSaves(const std::wstring&) { return 0; }
 int CCommonHelper::UploadSave(const _tagGsvInfoFromNet&) { return 0; }
 int CCommonHelper::ShareSave(const std::wstring&) { return 0; }
-int CCommonHelper::FetchGsPackageInfo(const std::wstring&) { return 0; }
 
 unsigned __stdcall BackupThreadProc(void*) { return 0; }
 unsigned __stdcall LocalSavesThreadProc(void*) { return 0; }
