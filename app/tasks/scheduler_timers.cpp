@@ -11,6 +11,7 @@ unsigned SchedulerTimerMs(const std::wstring& ini, int timerId) {
     if (timerId < 1 || timerId > 4) return 0;
     const Timer& timer = kTimers[timerId - 1];
     const UINT ms = GetPrivateProfileIntW(L"timers", timer.key, static_cast<INT>(timer.defaultMs), ini.c_str());
-    // A period of zero or a negative one would never fire or flood the queue.
+    // Only a shorter period is taken: a bench speeds the road up, nothing
+    // slows it down, and a period near zero would flood the message queue.
     return ms >= 10 && ms <= timer.defaultMs ? ms : timer.defaultMs;
 }
