@@ -456,9 +456,14 @@ TEST_F(InstallRoad, DISABLED_PhoneUnpluggedMidInstallFailsTheRowWhichStays) {
     EXPECT_EQ(nullptr, RowOf(Finished(), L"com.t.cut"));
     EXPECT_NE("successsful", EventsOf("403", "com.t.cut")[0][EventsOf("403", "com.t.cut")[0].size() - 4]);
     EXPECT_FALSE(Has(InstalledPackages(*s_phone), "com.t.cut"));
-    // The failed row is not started again.
+    // The failed row is not started again, and without a phone a waiting
+    // row asks for one.
+    _tagTaskInfo* later = AddDownloaded(701, work / L"cut.apk", L"com.t.later");
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(PumpUntil([&] { return later->state == L"请连接设备"; }));
     ASSERT_TRUE(WaitTicks(1, 2));
     EXPECT_EQ(0, InstallWorkerTaskId());
+    EXPECT_EQ(0, RowOf(Tasks(), L"com.t.cut")->state.Find(L"安装失败"));
 }
 
 }  // namespace
