@@ -191,6 +191,35 @@ TEST(UsbEngine, ReportsEveryPhoneAdbLists) {
     EXPECT_EQ(1, engine.stop());
 }
 
+TEST(UsbEngine, AListAdbCannotGiveKeepsThePhone) {
+    PhoneFolder phone;
+    phone.Set("usb", "\"ready\"");
+    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+    ASSERT_NE(nullptr, engine.module);
+    Arrivals<DeviceInfo> events;
+    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+    ExpectDevice(events, 1, 1, "samsung GT-I9300");
+
+    // Two looks at a failing adb: the phone is neither gone nor changed.
+    phone.Set("devices_mode", "\"daemon_fails\"");
+    const auto looks = [&] {
+        size_t n = 0;
+        for (const std::string& line : phone.LogLines()) n += line.find("\tadb\tdevices -l") != std::string::npos;
+        return n;
+    };
+    const size_t before = looks();
+    const ULONGLONG deadline = GetTickCount64() + kEventTimeoutMs;
+    while (looks() < before + 2 && GetTickCount64() < deadline) Sleep(50);
+    ASSERT_GE(looks(), before + 2);
+    DeviceInfo none{};
+    EXPECT_FALSE(events.TryNext(none));
+
+    phone.Set("devices_mode", "\"normal\"");
+    phone.Set("usb", "\"unplugged\"");
+    ExpectDevice(events, 0, 0, "samsung GT-I9300");
+    EXPECT_EQ(1, engine.stop());
+}
+
 TEST(UsbEngine, WithoutAdbSeesNoPhone) {
     PhoneFolder phone;
     phone.Set("usb", "\"ready\"");

@@ -145,8 +145,14 @@ void DeviceWatch::Run() {
 }
 
 void DeviceWatch::Look() {
-    std::vector<AdbDevice> seen = ListDevices();
+    // A list adb could not give (busy, slow, restarting) says nothing about
+    // the phones: taking it for "none" would pull out a phone mid-install.
+    // Connect requests are still answered: a phone adb does not list is not
+    // reachable.
+    std::vector<AdbDevice> seen;
+    const bool listed = ListDevices(seen);
     CarryOutConnects(seen);
+    if (!listed) return;
     Devices now;
     std::map<std::string, std::string> names;
     for (const AdbDevice& device : seen) {
@@ -162,10 +168,12 @@ void DeviceWatch::Look() {
     Deliver();
 }
 
-std::vector<AdbDevice> DeviceWatch::ListDevices() {
-    if (adbPath_.empty()) return {};
+bool DeviceWatch::ListDevices(std::vector<AdbDevice>& devices) {
+    if (adbPath_.empty()) return false;
     AdbRun run = RunAdb(adbPath_, L"devices -l", kAdbTimeoutMs);
-    return run.finished ? ParseDeviceList(run.output) : std::vector<AdbDevice>();
+    if (!run.finished || run.exitCode) return false;
+    devices = ParseDeviceList(run.output);
+    return true;
 }
 
 // Once per phone that adb reaches: the name does not change while it stays.
@@ -194,8 +202,10 @@ void DeviceWatch::CarryOutConnects(const std::vector<AdbDevice>& seen) {
             reachable = device.state == "device";
             if (!reachable) {
                 RunAdb(adbPath_, SerialOption(device.serial) + L"reconnect", kAdbTimeoutMs);
-                for (const AdbDevice& again : ListDevices()) {
-                    if (again.serial == device.serial) reachable = again.state == "device";
+                std::vector<AdbDevice> again;
+                ListDevices(again);
+                for (const AdbDevice& listed : again) {
+                    if (listed.serial == device.serial) reachable = listed.state == "device";
                 }
             }
         }

@@ -52,7 +52,8 @@ private:
     static DWORD WINAPI ThreadProc(void* module);
     void Run();
     void Look();
-    std::vector<AdbDevice> ListDevices();
+    // False when adb gave no list; devices is then left as it was.
+    bool ListDevices(std::vector<AdbDevice>& devices);
     std::string ReadName(const std::string& serial);
     void CarryOutConnects(const std::vector<AdbDevice>& seen);
     void Deliver();

@@ -119,6 +119,8 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(L"手机内存：可用8.00GB，总共11.00GB", ItemText(Panel(), L"m_phone_size"));
     EXPECT_EQ(L"存储卡：可用10.00GB，总共14.00GB", ItemText(Panel(), L"m_sdcard_size"));
     EXPECT_EQ(28, BarPosition(Panel(), 0));
+    // No second storage: its line and bar stay hidden.
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Panel(), kPhoneBarIds[2])));
     EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 4));
 
     EXPECT_EQ(L"exynos4", std::wstring(g_pDeviceIdentity->cpuPlatform.GetString()));
