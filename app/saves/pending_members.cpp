@@ -4,7 +4,6 @@
 #include "CommonHelper.h"
 #include "QelPhoneManagerDlg.h"
 
-LRESULT CQelPhoneManagerDlg::OnShowShareSave(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnBackupSelected(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnBackupResult(WPARAM, LPARAM) { return 0; }
 LRESULT CQelPhoneManagerDlg::OnShowBackupList(WPARAM, LPARAM) { return 0; }
@@ -26,5 +25,4 @@ int CCommonHelper::FetchGsPackageInfo(const std::wstring&) { return 0; }
 
 unsigned __stdcall BackupThreadProc(void*) { return 0; }
 unsigned __stdcall LocalSavesThreadProc(void*) { return 0; }
-unsigned __stdcall SaveUploadThreadProc(void*) { return 0; }
 void CQelPhoneManagerDlg::ShowBackupChooser() {}

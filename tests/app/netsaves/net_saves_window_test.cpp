@@ -3,6 +3,9 @@
 // and date texts, and the saves of one game share one fetched icon.
 #include "CommonHelper.h"
 #include "GsvInfoFromNet.h"
+#include "GsvListNet.h"
+#include "dskinlite.h"
+#include "phone_link_state.h"
 #include "main_window_fixture.h"
 #include "test_files.h"
 #include "web_standin.h"
@@ -143,6 +146,107 @@ TEST_F(NetSavesWindow, HostilePackageNamesNameNoIconFile) {
     for (const _tagTaskInfo& row : Rows(dlg->m_netSaveList)) EXPECT_TRUE(row.iconPath.IsEmpty());
     CCommonHelper helper;
     EXPECT_FALSE(qel_test::FileExists(helper.GetAppDir() + L"\\evil.png"));
+}
+
+std::wstring ItemText(HWND dialog, const wchar_t* item) {
+    wchar_t text[256] = L"";
+    dsGetDrawItemValue(dialog, item, text, 256);
+    return text;
+}
+
+bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
+
+// The share dialog drives one upload and its share; the backup it asks
+// for is the backup list's concern, so its two notices are sent here by
+// hand, to the window the backup thread looks for.
+TEST_F(NetSavesWindow, ShareDialogUploadsAndSharesTheBackedUpSave) {
+    qel_test::TempDir folder;
+    const std::wstring archive = folder / L"1700000002.gsv";
+    ASSERT_TRUE(qel_test::WriteFileBytes(archive, std::string(2048, 'g')));
+    _tagTaskInfo game;
+    game.name = L"星际跑酷";
+    game.packageName = L"com.tobrelin.standin.xingji";
+    game.versionName = L"1.2";
+    game.versionCode = 3;
+    game.size = 2048;
+    _tagTaskInfo removed = game;
+    removed.name = L"已卸载";
+    removed.state = L"卸载完成";
+    {
+        std::lock_guard<std::mutex> hold(g_lockApps);
+        g_vecApps = {game, removed};
+    }
+    ::EnableWindow(::GetDlgItem(dlg->m_hWnd, IDC_BTN_REFRESH_APPS), TRUE);
+    dlg->SetWindowText(L"主窗口");  // the backup request goes nowhere
+
+    CGsvListNet share(dlg);
+    ASSERT_TRUE(share.Create(IDD_GSV_LIST_NET, dlg));
+    share.ShowWindow(SW_SHOW);
+    const HWND window = share.m_hWnd;
+    ASSERT_TRUE(PumpUntil([&] { return share.m_list.GetItemCount() == 1 && share.m_list.IsWindowVisible(); }));
+    EXPECT_EQ(window, FindWindowW(nullptr, L"Tobrelin备份列表"));
+
+    share.SelectGame(0);
+    EXPECT_TRUE(Visible(window, IDC_GSVNET_TITLE));
+    EXPECT_TRUE(Visible(window, IDC_GSVNET_UPLOAD));
+    EXPECT_EQ(1, dsGetDrawItemVisible(window, 2));
+    wchar_t title[64] = L"";
+    ::GetDlgItemTextW(window, IDC_GSVNET_TITLE, title, 64);
+    EXPECT_STREQ(L"星际跑酷", title);
+    ::SetDlgItemTextW(window, IDC_GSVNET_TITLE, L"通关存档");
+    ::SetDlgItemTextW(window, IDC_GSVNET_DESCRIPTION, L"第一行\r\n第二行");
+    share.OnUpload();
+    EXPECT_EQ(L"正在生成存档...", ItemText(window, L"state"));
+    EXPECT_FALSE(Visible(window, IDC_GSVNET_TITLE));
+
+    g_strSaveArchivePath = CCommonHelper().WideToMulti(archive);
+    SendMessageW(window, UM_BACKUP_ITEM_DONE, 0, 1);
+    SendMessageW(window, UM_BACKUP_ALL_DONE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(window, L"result") == L"备份存档成功！"; }));
+    EXPECT_TRUE(Visible(window, IDC_GSVNET_SHARE));
+    EXPECT_TRUE(Visible(window, IDC_GSVNET_FINISH));
+    const auto uploads = WebStandIn::RequestsTo("/api/qel_sf_upload_2.php");
+    ASSERT_EQ(1u, uploads.size());
+    const std::string& body = uploads[0].body;
+    for (const std::string& part :
+         {std::string("name=\"title\"\r\n\r\n") + "通关存档" + "\r\n",
+          std::string("name=\"descrption\"\r\n\r\n") + "第一行\r\n第二行" + "\r\n",
+          std::string("name=\"userid\"\r\n\r\n10002\r\n"), std::string("name=\"size\"\r\n\r\n2048\r\n"),
+          std::string("name=\"md5\"\r\n\r\n0daa39e549ee743bc773f30b2dcba10a\r\n"),
+          std::string("name=\"secret_key\"\r\n\r\n8744c2cbfcc1ad45fae9eb04a6753397\r\n"),
+          std::string("filename=\"1700000002.gsv\"\r\nContent-Type: application/octet-stream\r\n\r\n") +
+              std::string(2048, 'g') + "\r\n"})
+        EXPECT_NE(std::string::npos, body.find(part)) << part;
+    const int id = g_nLastUploadId;
+
+    share.OnShare();
+    EXPECT_EQ(L"共享存档成功！", ItemText(window, L"result"));
+    EXPECT_EQ(L"待工作人员审核通过后即可供大家使用", ItemText(window, L"error"));
+    EXPECT_FALSE(Visible(window, IDC_GSVNET_SHARE));
+    const auto shares = WebStandIn::RequestsTo("/api/qelsfv2/qel_sf_share.php");
+    ASSERT_EQ(1u, shares.size());
+    EXPECT_EQ("id=" + std::to_string(id), shares[0].query);
+
+    // A failed backup uploads nothing and names the agent's reason.
+    share.SelectGame(0);
+    share.OnUpload();
+    SendMessageW(window, UM_BACKUP_ITEM_DONE, 0, -13);
+    SendMessageW(window, UM_BACKUP_ALL_DONE, 0, 0);
+    EXPECT_EQ(L"备份存档失败！", ItemText(window, L"result"));
+    EXPECT_EQ(L"失败原因：没有找到存档文件", ItemText(window, L"error"));
+    EXPECT_FALSE(Visible(window, IDC_GSVNET_SHARE));
+    EXPECT_EQ(1u, WebStandIn::RequestsTo("/api/qel_sf_upload_2.php").size());
+    share.DestroyWindow();
+    dlg->SetWindowText(kMainWindowTitle);
+
+    // The shared save is among the user's network saves.
+    dlg->OnNetworkSavesTab();
+    ASSERT_TRUE(PumpUntil([&] { return !g_bNetSavesBusy && dlg->m_netSaveList.GetItemCount() >= 3; }));
+    bool listed = false;
+    for (const _tagTaskInfo& row : Rows(dlg->m_netSaveList))
+        listed |= row.url.Find((L"/files/upload_" + std::to_wstring(id) + L".gsv").c_str()) >= 0;
+    EXPECT_TRUE(listed);
+    ASSERT_TRUE(PumpUntil([&] { return AllHaveIcons(dlg->m_netSaveList); }));
 }
 
 }  // namespace
