@@ -27,7 +27,3 @@ void CQelPhoneManagerDlg::StartDictionaryDownload() {}
 
 unsigned __stdcall DictionaryLoadThreadProc(void*) { return 0; }
 unsigned __stdcall DictionaryDownloadThreadProc(void*) { return 0; }
-unsigned __stdcall GsInfoThreadProc(void*) { return 0; }
-unsigned __stdcall GsDownloadThreadProc(void*) { return 0; }
-unsigned __stdcall GsInstallThreadProc(void*) { return 0; }
-unsigned __stdcall GsUninstallThreadProc(void*) { return 0; }

@@ -21,7 +21,6 @@ void CQelPhoneManagerDlg::DrawSaveRow(int) {}
 
 std::string CCommonHelper::QuerySqliteValue(const std::string&, const std::string&) { return {}; }
 void CCommonHelper::ReadGsvDatabase(const std::string&, const std::wstring&) {}
-int CCommonHelper::FetchGsPackageInfo(const std::wstring&) { return 0; }
 
 unsigned __stdcall BackupThreadProc(void*) { return 0; }
 unsigned __stdcall LocalSavesThreadProc(void*) { return 0; }

@@ -10,7 +10,6 @@ GAMES = [APK, GPK]
 ICON = "icon.png"
 SETUP = "QelSetup.exe"
 GOOGLE_SERVICES = {0: "gs_small.apk", 1: "gs_large.apk"}
-GOOGLE_SERVICES_SIZES = {0: 12300000, 1: 45600000}
 
 # Network saves as the save list describes them; the first one's package is
 # built as a file, the second shares its game (and so its icon file).
