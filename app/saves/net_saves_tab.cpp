@@ -11,6 +11,7 @@
 #include <process.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -107,9 +108,15 @@ unsigned __stdcall NetSaveIconThreadProc(void* param) {
     const std::unique_ptr<_tagTaskInfo> row(static_cast<_tagTaskInfo*>(param));
     const std::wstring path = NetSaveIconPath(row->packageName);
     if (path.empty()) return 0;
-    const bool fetched = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                         (IsWebAddress(row->iconUrl) && FetchTo(row->iconUrl, path) && StoreAsPng(path));
-    if (!fetched) return 0;
+    // Saves of one game share the file: one thread at a time looks for it
+    // and fetches it, so a second never truncates what the first writes.
+    static std::mutex fetching;
+    {
+        std::lock_guard<std::mutex> hold(fetching);
+        const bool fetched = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                             (IsWebAddress(row->iconUrl) && FetchTo(row->iconUrl, path) && StoreAsPng(path));
+        if (!fetched) return 0;
+    }
     if (HWND main = FindWindowW(nullptr, kMainWindowTitle))
         SendMessageW(main, UM_NETSAVE_ICON, reinterpret_cast<WPARAM>(path.c_str()), row->taskId);
     return 0;
