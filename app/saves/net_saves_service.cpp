@@ -12,7 +12,6 @@
 
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 std::vector<_tagGsvInfoFromNet> g_vecNetSaves;
 std::atomic<int> g_bNetSavesBusy{0};
@@ -80,8 +79,27 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
 bool ReadCapped(const std::wstring& path, size_t cap, std::string& bytes) {
     std::ifstream in(path.c_str(), std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.resize(cap + 1);
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes.size() <= cap;
+}
+
+// The id as the query's value: its ANSI bytes, any that could end or
+// change the query percent-encoded.
+std::wstring QueryValue(const std::string& bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::wstring text;
+    for (unsigned char c : bytes) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' || c == '_' || c == '~') {
+            text += static_cast<wchar_t>(c);
+        } else {
+            text += L'%';
+            text += static_cast<wchar_t>(kHex[c >> 4]);
+            text += static_cast<wchar_t>(kHex[c & 15]);
+        }
+    }
+    return text;
 }
 
 // Sends size bytes of the file in pieces; the file must still hold them.
@@ -102,7 +120,7 @@ void WriteFilePart(CHttpFile& request, const CString& path, unsigned int size) {
 
 int CCommonHelper::FetchMyUploadedSaves(const std::wstring& userId) {
     std::string reply;
-    const std::wstring query = L"?userid=" + MultiToWide(WideToMulti(userId));
+    const std::wstring query = L"?userid=" + QueryValue(WideToMulti(userId));
     if (!GetFromService(ServiceHost::Api, L"/api/qelsfv2/qel_sf_myupload.php" + query, kSaveListCap, reply))
         return 0;
     const std::wstring folder = GetAppDir() + L"\\drv";

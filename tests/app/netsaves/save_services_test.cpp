@@ -181,6 +181,13 @@ TEST_F(SaveServices, ListIsStoredReadAndKeptThroughOutages) {
     EXPECT_EQ(0u, qel_test::ReadFileBytes(stored).find("<?xml"));  // stored inflated
     ASSERT_TRUE(WebStandIn::Reset());
 
+    // A user id from a page cannot add fields to the query.
+    helper.FetchMyUploadedSaves(L"1&userid=2 #");
+    const auto asked = WebStandIn::RequestsTo(kListPath);
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("userid=1%26userid%3D2%20%23", asked[0].queryBytes);
+    ASSERT_TRUE(WebStandIn::Reset());
+
     ASSERT_TRUE(WebStandIn::SetFault(kListPath, "badxml"));
     EXPECT_EQ(0, helper.FetchMyUploadedSaves(L"10001"));
     EXPECT_TRUE(g_vecNetSaves.empty());
