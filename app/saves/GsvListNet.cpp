@@ -2,6 +2,8 @@
 
 #include "CommonHelper.h"
 #include "GsvInfoFromNet.h"
+#include "GsvList.h"
+#include "backup_texts.h"
 #include "MD5Checksum.h"
 #include "QelPhoneManagerDlg.h"
 #include "dskinlite.h"
@@ -88,16 +90,6 @@ CString Decimal(int value) {
 
 }  // namespace
 
-const wchar_t* BackupFailureReason(int code) {
-    switch (code) {
-    case -11: return L"失败原因：获取root权限失败";
-    case -12: return L"失败原因：没有安装对应的游戏";
-    case -13: return L"失败原因：没有找到存档文件";
-    case -14: return L"失败原因：没有可备份的数据";
-    default: return L" ";
-    }
-}
-
 CGsvListNet::CGsvListNet(CWnd* parent) : CDialogEx(IDD, parent) {}
 
 CGsvListNet::~CGsvListNet() { StopFillThread(); }
@@ -126,7 +118,7 @@ void CGsvListNet::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CGsvListNet::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    SetWindowText(L"Tobrelin备份列表");
+    SetWindowText(kSaveListTitle);
     m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"gsvlistnetdialog", 0);
     SkinAndPlaceControls(m_hWnd, kControls);
@@ -293,10 +285,10 @@ void CGsvListNet::ShowMode(int mode) {
     if (mode != 4) return;
     Show(dialog, IDC_GSVNET_FINISH, true);
     if (g_bShareBackupFailed || g_nLastUploadId < 1) {
-        SetItem(dialog, L"img", L"backup_error");
-        SetItem(dialog, L"result", L"备份存档失败！");
-        SetItem(dialog, L"error", g_bShareBackupFailed ? BackupFailureReason(g_nShareLastError)
-                                                        : L"失败原因：上传存档失败");
+        const BackupSummary failed = SummarizeBackup(0, 1, g_nShareLastError);
+        SetItem(dialog, L"img", failed.image.c_str());
+        SetItem(dialog, L"result", failed.result.c_str());
+        SetItem(dialog, L"error", g_bShareBackupFailed ? failed.error.c_str() : L"失败原因：上传存档失败");
         return;
     }
     SetItem(dialog, L"img", L"backup_ok");

@@ -45,6 +45,3 @@ private:
     HANDLE m_stopFill = nullptr;    // set to end the fill thread's wait
     HANDLE m_fillThread = nullptr;
 };
-
-// The reason texts of the agent's backup codes (-11 to -14); " " for others.
-const wchar_t* BackupFailureReason(int code);

@@ -6,6 +6,7 @@
 #include "dskinlite.h"
 #include "download_folder.h"
 #include "icon_fetch.h"
+#include "local_saves.h"
 #include "net_save_texts.h"
 
 #include <process.h>
@@ -20,14 +21,7 @@ _tagTaskInfo* NetRowAt(CListCtrl& list, int row) {
 }
 
 void DrawNetSaveRow(CListCtrl& list, int row) {
-    const _tagTaskInfo* record = NetRowAt(list, row);
-    if (!record) return;
-    const HWND handle = list.m_hWnd;
-    dsSetDrawItemValueEx(handle, row, 0, L"appico", record->iconPath.IsEmpty() ? L"list_ico" : record->iconPath, 1);
-    dsSetDrawItemValueEx(handle, row, 0, L"fileName", record->name, 1);
-    dsSetDrawItemValueEx(handle, row, 0, L"size", CString(L"存档大小：") + record->sizeText, 1);
-    dsSetDrawItemValueEx(handle, row, 0, L"version", CString(L"游戏版本：") + record->versionName, 1);
-    dsSetDrawItemValueEx(handle, row, 0, L"date", CString(L"备份时间：") + record->date, 1);
+    if (const _tagTaskInfo* record = NetRowAt(list, row)) DrawSaveListRow(list.m_hWnd, row, *record);
 }
 
 bool SavesSubTabShown(CQelPhoneManagerDlg& dlg) {
@@ -53,7 +47,7 @@ bool StartDetached(unsigned(__stdcall* proc)(void*), void* argument) {
 }  // namespace
 
 void CQelPhoneManagerDlg::OnNetworkSavesTab() {
-    g_bShowNetworkSaves = 1;
+    g_bShowNetSaves = 1;
     if (g_bNetSavesBusy) return;
     m_netSaveList.DeleteAllItems();
     CheckDlgButton(IDC_SUBTAB_LOCAL_SAVES, BST_UNCHECKED);

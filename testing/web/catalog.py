@@ -26,7 +26,9 @@ SAVES = [
 DICTIONARY_TOTAL = 501
 DICTIONARY_PAGES = {
     1: [{"packagename": "com.tobrelin.standin.xingji", "datapaths": ["/sdcard/xingji", "/sdcard/Android/data/xj"]},
-        {"packagename": "com.tobrelin.standin.longzhi", "datapaths": ["/sdcard/longzhi"]}],
+        {"packagename": "com.tobrelin.standin.longzhi", "datapaths": ["/sdcard/longzhi"]},
+        # the simulated phone's game
+        {"packagename": "com.example.game", "datapaths": ["/sdcard/Android/data/com.example.game"]}],
     2: [{"packagename": "com.tobrelin.standin.other", "datapaths": []}],
 }
 

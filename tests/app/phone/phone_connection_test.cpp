@@ -105,6 +105,7 @@ protected:
     }
     static void TearDownTestSuite() {
         wdj::usb_engine::StopListenDeviceEvent();
+        s_dialog->DestroyWindow();
         delete s_dialog;
         delete s_app;
         dsExitSkin();
