@@ -49,11 +49,10 @@ bool AllHaveIcons(CListCtrl& list) {
 // One main window for the suite: the skin kit starts once per process.
 class NetSavesWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite() { dlg = OpenMainWindow(); }
+    // No delayed start: the test plays the connected phone itself.
+    static void SetUpTestSuite() { dlg = OpenMainWindow(false); }
     static void TearDownTestSuite() {
-        if (!dlg) return;
-        dlg->DestroyWindow();
-        CloseMainWindow(dlg);
+        if (dlg) CloseMainWindow(dlg);
         dlg = nullptr;
     }
     void SetUp() override {
