@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-_tagTaskInfo* g_pInstallTask = new _tagTaskInfo;
 std::wstring g_strAdbCommandPrefix;
 std::string g_strAaptValue;
 const std::string g_strBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

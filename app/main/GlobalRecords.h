@@ -135,7 +135,6 @@ extern _tagDeviceIdentity* g_pDeviceIdentity;
 extern _tagAdbPhoneProps g_AdbPhoneProps;
 extern _tagPhoneInfo g_PhoneInfo;
 extern _tagUserInfo g_UserInfo;
-extern _tagTaskInfo* g_pInstallTask;  // row of the install in progress
 extern _tagTaskInfo* g_pUpdateTask;   // self-update download
 extern QelGpkSpace::QelGpkInfoElement* g_pGpkInfo;  // package being imported
 extern appInfostr g_CurPackage;                      // record of the package being read

@@ -6,6 +6,7 @@
 #include "SetDlg.h"
 #include "dskinlite.h"
 #include "main_layout.h"
+#include "scheduler_timers.h"
 
 #include <process.h>
 
@@ -126,10 +127,8 @@ LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {
     }
 
     LoadTaskFiles();
-    SetTimer(1, 2000);
-    SetTimer(2, 1000);
-    SetTimer(3, 500);
-    SetTimer(4, 200);
+    const std::wstring ini = helper.GetAppDir() + L"\\qelSet.ini";
+    for (int timer = 1; timer <= 4; ++timer) SetTimer(timer, SchedulerTimerMs(ini, timer));
     StartDeviceListenThread();
     if (!g_strPendingDownloadCommand.IsEmpty()) AddOutsideDownloadTask(g_strPendingDownloadCommand);
 

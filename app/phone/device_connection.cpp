@@ -6,6 +6,7 @@
 #include "adb_commands.h"
 #include "adb_runner.h"
 #include "dskinlite.h"
+#include "install_worker.h"
 #include "phone_link_state.h"
 #include "phone_panel.h"
 #include "phone_services.h"
@@ -55,12 +56,16 @@ void PostConnectEvent() {
 }
 
 // The install in progress fails with the phone: its row is told, and
-// every adb process has already been ended.
+// every adb process has already been ended. The worker's own record may go
+// at any moment, so the row is told by its task id through a record of ours,
+// handled before this returns.
 void FailRunningInstall(HWND main) {
-    _tagTaskInfo* task = g_pInstallTask;
-    if (!g_bInstallBusy || !task || task->taskId < 100) return;
-    task->state = L"安装失败！";
-    ::PostMessageW(main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(task), task->taskId);
+    _tagTaskInfo failed;
+    failed.taskId = InstallWorkerTaskId();
+    if (failed.taskId < 100) return;
+    failed.state = L"安装失败！";
+    failed.percent = -1;
+    ::SendMessageW(main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(&failed), failed.taskId);
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ struct InstallJob {
 // Lets go of everything the scheduler handed over; after this the worker
 // touches no shared state.
 void LeaveInstall() {
-    g_pInstallTask = nullptr;
     LeaveCriticalSection(&g_csInstall);
     DeleteCriticalSection(&g_csInstall);
     InterlockedExchange(&g_runningTaskId, 0);
@@ -68,6 +67,14 @@ size_t PendingImportCount() {
     ImportListLock hold;
     return g_vecPackages.size();
 }
+
+// The package library's manifest reader allocates the record's lists.
+struct GpkInfoRelease {
+    void operator()(QelGpkSpace::QelGpkInfoElement* info) const {
+        FreeGpkInfo(info);
+        delete info;
+    }
+};
 
 void CopyCut(wchar_t* field, size_t width, const CString& text) {
     wcsncpy(field, text, width - 1);
@@ -107,7 +114,7 @@ unsigned InstallPackage(InstallJob& job, bool gpk) {
     CCommonHelper helper;
     const CString typeFound = job.task.type;
     job.task.type = gpk ? L"gpk" : L"apk";
-    auto info = std::make_unique<QelGpkSpace::QelGpkInfoElement>();
+    std::unique_ptr<QelGpkSpace::QelGpkInfoElement, GpkInfoRelease> info(new QelGpkSpace::QelGpkInfoElement);
     ResetGpkInfo(*info);
     CopyCut(info->label, 128, job.task.name);
     CopyCut(info->updateInfo.packageName, 128, job.task.packageName);
@@ -266,7 +273,6 @@ int CQelPhoneManagerDlg::StartInstallWorker(_tagTaskInfo* row) {
 unsigned __stdcall InstallWorkerThreadProc(void* param) {
     std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(param));
     EnterCriticalSection(&g_csInstall);
-    g_pInstallTask = &job->task;
     CCommonHelper helper;
     if (job->task.filePath.IsEmpty()) {
         TasksChanged(*job);

@@ -70,8 +70,16 @@ LRESULT CQelPhoneManagerDlg::OnRemoveTask(WPARAM wParam, LPARAM) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record) return 0;
     for (int row = 0; row < m_listDlg.m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<const _tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
         if (!item || item->taskId != record->taskId) continue;
+        // The worker wrote these on its own copy of the row; the finished
+        // list shows them.
+        item->type = record->type;
+        item->sizeText = record->sizeText;
+        item->size = record->size;
+        item->state = record->state;
+        item->date = record->date;
+        item->versionCode = record->versionCode;
         g_bDeleteDownloadedFile = 0;
         m_listDlg.RemoveTaskRow(row);
         break;

@@ -18,6 +18,7 @@
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "task_file_format.h"
+#include "program_copy.h"
 #include "test_files.h"
 #include "web_standin.h"
 
@@ -47,18 +48,6 @@ bool PumpUntil(const std::function<bool()>& done) {
 }
 
 std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
-
-void CopyFolder(const std::wstring& from, const std::wstring& to, const wchar_t* pattern) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE walk = FindFirstFileW((from + L"\\" + pattern).c_str(), &found);
-    if (walk == INVALID_HANDLE_VALUE) return;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            qel_test::CopyFileTo(from + L"\\" + found.cFileName, to + L"\\" + found.cFileName);
-    } while (FindNextFileW(walk, &found));
-    FindClose(walk);
-}
 
 class Program {
 public:
@@ -113,24 +102,8 @@ protected:
 
 TEST_F(DownloadRoad, RunsInAProgramFolderOfItsOwn) {
     qel_test::TempDir folder;
-    CopyFolder(ProgramFolder(), folder.Path(), L"*.dll");
-    CopyFolder(ProgramFolder() + L"\\skin", folder / L"skin", L"*");
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const std::wstring copy = folder / L"download_road.exe";
-    ASSERT_TRUE(qel_test::CopyFileTo(self, copy));
-    std::wstring command = L"\"" + copy + L"\" --gtest_also_run_disabled_tests --gtest_filter=DownloadRoad.DISABLED_*";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, folder.Path().c_str(),
-                               &startup, &process));
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(code, 0u) << "the copy's cases failed (their output is above)";
+    EXPECT_EQ(0, qel_test::RunDisabledCasesInCopy(folder.Path(), {L"skin"}, "DownloadRoad.DISABLED_*"))
+        << "the copy's cases failed (their output is above)";
 }
 
 TEST_F(DownloadRoad, DISABLED_CommandsBecomeRowsThatDownloadAndComeBackAfterARestart) {

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "install_rules.h"
+#include "scheduler_timers.h"
+#include "test_files.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -74,6 +78,33 @@ TEST(Scheduling, QueueAndWithdrawal) {
     EXPECT_EQ(WithdrawnState(L"安装队列中,准备安装", 0), L"等待安装");
     EXPECT_EQ(WithdrawnState(L"安装队列中,准备安装", 1), L"");
     EXPECT_EQ(WithdrawnState(L"正在检测安装环境...", 0), L"");
+}
+
+TEST(Scheduling, TimerPeriodsComeFromTheSettingsOrTheirDefaults) {
+    qel_test::TempDir folder;
+    const std::wstring ini = folder / L"qelSet.ini";
+    const unsigned defaults[] = {2000, 1000, 500, 200};
+    for (int timer = 1; timer <= 4; ++timer) EXPECT_EQ(SchedulerTimerMs(ini, timer), defaults[timer - 1]) << timer;
+    EXPECT_EQ(SchedulerTimerMs(ini, 5), 0u);
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* value;
+        int timer;
+        unsigned ms;
+    } cases[] = {
+        {L"install", L"300", 1, 300},
+        {L"queue", L"150", 2, 150},
+        {L"uninstall", L"100", 3, 100},
+        {L"animate", L"50", 4, 50},
+        {L"install", L"0", 1, 2000},       // never firing: the default
+        {L"queue", L"-5", 2, 1000},
+        {L"uninstall", L"9000", 3, 500},   // a bench shortens, never lengthens
+        {L"animate", L"x", 4, 200},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WritePrivateProfileStringW(L"timers", c.key, c.value, ini.c_str()));
+        EXPECT_EQ(SchedulerTimerMs(ini, c.timer), c.ms) << qel_test::Utf8(c.key) << " " << qel_test::Utf8(c.value);
+    }
 }
 
 TEST(InstallStatistics, TwentySixFieldsInOrder) {

@@ -1,5 +1,7 @@
 #include "agent_session.h"
 
+#include "web_standin.h"
+
 #include <gtest/gtest.h>
 
 AgentDouble::AgentDouble(const PhoneFolder& phone) {
@@ -39,4 +41,37 @@ std::vector<std::string> CallsOf(const PhoneFolder& phone, const std::string& to
 void MakeReady(const PhoneFolder& phone) {
     phone.Set("usb", "\"ready\"");
     phone.Set("server_running", "true");
+}
+
+namespace {
+
+std::string PercentDecoded(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> StatisticsEvents(const std::string& number) {
+    std::vector<std::vector<std::string>> events;
+    for (const qel_test::StandInRequest& request : qel_test::WebStandIn::RequestsTo("/qel_tongji.php")) {
+        const std::string prefix = "number=" + number + "&content=";
+        if (request.queryBytes.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string content = PercentDecoded(request.queryBytes.substr(prefix.size()));
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t joiner; (joiner = content.find('\x01', start)) != std::string::npos; start = joiner + 1)
+            fields.push_back(content.substr(start, joiner - start));
+        fields.push_back(content.substr(start));
+        events.push_back(fields);
+    }
+    return events;
 }

@@ -34,3 +34,7 @@ std::vector<std::string> CallsOf(const PhoneFolder& phone, const std::string& to
 
 // A phone on the cable that adb reaches, its daemon running.
 void MakeReady(const PhoneFolder& phone);
+
+// The fields of each statistics event of this number that reached the web
+// stand-in, in the order they came.
+std::vector<std::vector<std::string>> StatisticsEvents(const std::string& number);
