@@ -76,3 +76,6 @@
 #define ID_SORT_BY_TYPE 32786
 #define ID_USER_LOGOUT 32788
 #define ID_SET_ROOT_TOOL 32790
+
+// The share dialog of the network saves.
+#define IDD_GSV_LIST_NET 142

@@ -12,8 +12,7 @@
 #include "QelPhoneManagerDlg.h"
 #include "download_command.h"
 #include "download_folder.h"
-
-namespace {
+#include "icon_fetch.h"
 
 bool IsWebAddress(const CString& url) {
     return _wcsnicmp(url, L"http://", 7) == 0 || _wcsnicmp(url, L"https://", 8) == 0;
@@ -39,8 +38,6 @@ bool FetchTo(const CString& url, const std::wstring& path) {
     }
 }
 
-// Whatever image format arrived is stored as PNG; a body that is no image
-// leaves no file.
 bool StoreAsPng(const std::wstring& path) {
     CCommonHelper helper;
     CLSID png;
@@ -65,8 +62,6 @@ bool StoreAsPng(const std::wstring& path) {
     }
     return true;
 }
-
-}  // namespace
 
 unsigned __stdcall TaskIconThreadProc(void* param) {
     const _tagTaskInfo& task = *static_cast<const _tagTaskInfo*>(param);

@@ -1,0 +1,11 @@
+// Controls of the share dialog's template.
+#pragma once
+
+#define IDC_GSVNET_LIST 1027
+#define IDC_GSVNET_UPLOAD 1029
+#define IDC_GSVNET_FINISH 1030
+#define IDC_GSVNET_TITLE 1043
+#define IDC_GSVNET_ANIMATION 1071
+#define IDC_GSVNET_DESCRIPTION 1072
+#define IDC_GSVNET_PROGRESS 1073
+#define IDC_GSVNET_SHARE 1075
