@@ -76,3 +76,6 @@
 #define ID_SORT_BY_TYPE 32786
 #define ID_USER_LOGOUT 32788
 #define ID_SET_ROOT_TOOL 32790
+
+// Self-update (import): the update dialog's template.
+#define IDD_SELF_UPDATE 134
