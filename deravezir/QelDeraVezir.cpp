@@ -3,6 +3,7 @@
 #include "QelUtils.h"
 #include "icon_producer.h"
 #include "module.h"
+#include "recent_icons.h"
 
 #include <cwchar>
 #include <new>
@@ -83,6 +84,7 @@ HRESULT CQelDeraVezir::Load(LPCOLESTR fileName, DWORD) {
     if (!fileName) return E_INVALIDARG;
     wcsncpy(fileName_, fileName, MAX_PATH - 1);
     fileName_[MAX_PATH - 1] = L'\0';
+    fileId_ = 0;
     return S_OK;
 }
 
@@ -94,10 +96,17 @@ HRESULT CQelDeraVezir::GetCurFile(LPOLESTR*) { return E_NOTIMPL; }
 
 // The location names the package file itself: the shell keys its icons by
 // location and index, so one shared location would give every package the
-// first package's icon.
+// first package's icon. The shell asks at every repaint; a file unchanged
+// since this process last looked into it is not opened as an archive again.
 HRESULT CQelDeraVezir::GetIconLocation(UINT, LPWSTR iconFile, UINT iconFileChars, int* index, UINT* outFlags) {
-    const int kind = QelUtilsGpk::IsApkOrGpkFile(fileName_);
+    const unsigned fileId = QelUtilsBase::CalcFileCrcFast(fileName_);
+    int kind = RecentKind(fileName_, fileId);
+    if (kind == 0) {
+        kind = QelUtilsGpk::IsApkOrGpkFile(fileName_);
+        RememberKind(fileName_, fileId, kind);
+    }
     if (kind <= 0) return S_FALSE;
+    fileId_ = fileId;
     gpk_ = kind == 2 ? 1 : 0;
     if (iconFile && iconFileChars > 0) {
         wcsncpy(iconFile, fileName_, iconFileChars - 1);
@@ -112,7 +121,8 @@ HRESULT CQelDeraVezir::GetIconLocation(UINT, LPWSTR iconFile, UINT iconFileChars
 // S_FALSE, when no icon could be made at all, lets the shell draw its own.
 HRESULT CQelDeraVezir::Extract(LPCWSTR, UINT, HICON* large, HICON* small, UINT) {
     HICON largeIcon = nullptr, smallIcon = nullptr;
-    if (!ProduceIconsFromPackage(fileName_, gpk_, &largeIcon, &smallIcon))
+    const unsigned fileId = fileId_ ? fileId_ : QelUtilsBase::CalcFileCrcFast(fileName_);
+    if (!ProduceIconsFromPackage(fileName_, gpk_, fileId, &largeIcon, &smallIcon))
         LoadFallbackIcons(fileName_, gpk_, &largeIcon, &smallIcon);
     const bool given = (large && largeIcon) || (small && smallIcon);
     HandOut(largeIcon, large);

@@ -50,6 +50,7 @@ private:
     LONG refCount_ = 1;
     wchar_t fileName_[MAX_PATH] = {};
     int gpk_ = 0;
+    unsigned fileId_ = 0;  // the loaded file's fast checksum, 0 until its location was asked
     Inner inner_;
     IUnknown* outer_;
 };

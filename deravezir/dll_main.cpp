@@ -8,6 +8,7 @@
 #include "class_factory.h"
 #include "icon_producer.h"
 #include "module.h"
+#include "recent_icons.h"
 #include "registration.h"
 
 using namespace deravezir;
@@ -39,10 +40,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 // The shared cache connection is closed before the module may go, so an
-// unload leaves no open file behind.
+// unload leaves no open file behind, nor the icons kept in memory.
 STDAPI DllCanUnloadNow() {
     if (ModuleIsLocked()) return S_FALSE;
     CloseIconCache();
+    ForgetRecentIcons();
     StopGdiplus();
     return S_OK;
 }

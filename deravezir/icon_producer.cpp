@@ -4,6 +4,7 @@
 #include "QelUtils.h"
 #include "icon_cache.h"
 #include "module.h"
+#include "recent_icons.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -117,10 +118,10 @@ HICON IconOf(GpBitmap* bitmap, int edge) {
 
 }  // namespace
 
-int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small) {
+int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, unsigned fileId, HICON* large, HICON* small) {
     if (!fileName || !large || !small) return 0;
     IconCacheRecord record = {};
-    record.fileId = QelUtilsBase::CalcFileCrcFast(fileName);
+    record.fileId = fileId;
     IconBytes icon;
     {
         CacheLock lock;
@@ -134,7 +135,10 @@ int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICO
             return 0;
         }
     }
-    return IconsFromPngBuffer(icon.data, icon.size, large, small);
+    if (RecentIcons(fileName, fileId, icon.data, icon.size, large, small)) return 1;
+    if (!IconsFromPngBuffer(icon.data, icon.size, large, small)) return 0;
+    RememberIcons(fileName, fileId, icon.data, icon.size, *large, *small);
+    return 1;
 }
 
 namespace {

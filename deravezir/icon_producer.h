@@ -10,8 +10,9 @@ namespace deravezir {
 const int kSmallIconEdge = 48;
 const int kLargeIconEdge = 96;
 
-// 1 when both icons were made; nothing is handed out otherwise.
-int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, HICON* large, HICON* small);
+// 1 when both icons were made; nothing is handed out otherwise. fileId is
+// the file's fast checksum, the key of its cache row.
+int ProduceIconsFromPackage(const wchar_t* fileName, int gpk, unsigned fileId, HICON* large, HICON* small);
 // GDI+ for the whole process, started by the first object and stopped
 // when the module may unload.
 void StartGdiplus();

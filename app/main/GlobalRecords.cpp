@@ -54,6 +54,7 @@ int g_bUninstallOneApp = 1;
 int g_bPhoneConnected = 0;
 int g_bDeviceReady = 0;
 int g_bShowMySaves = 0;
+int g_bShowNetSaves = 0;
 int g_bInstallBusy = 0;
 int g_bUninstallBusy = 0;
 

@@ -187,5 +187,6 @@ extern int g_bUninstallOneApp;     // 1: the confirmation names one app
 extern int g_bPhoneConnected;      // 1 while the status shows " 已连接"
 extern int g_bDeviceReady;         // 1 while the engine reports a present device with adb access
 extern int g_bShowMySaves;         // the games tab opens "我的存档" when 1
+extern int g_bShowNetSaves;        // "我的存档" opens "网络存档" when 1 (the last save list shown)
 extern int g_bInstallBusy;         // 1 while the install worker runs
 extern int g_bUninstallBusy;       // 1 while an uninstall thread runs

@@ -97,8 +97,8 @@ void ReportUnanswered(AgentEvent event) {
 
 // The save archive goes to the pending backup path; a reply that is not a
 // whole archive leaves no file and gives the agent's failure code, or -1.
-int ReceiveSave(CAgentSocket& socket) {
-    const std::wstring path = helper.MultiToWide(g_strSaveArchivePath);
+int ReceiveSave(CAgentSocket& socket, const std::string& archivePath) {
+    const std::wstring path = helper.MultiToWide(archivePath);
     const AgentFileReply reply = ReadAgentFile(socket, path, AgentFileKind::kZip);
     if (reply.whole) return 1;
     const int failure = AgentFailureCode(reply.head);
@@ -181,6 +181,9 @@ unsigned __stdcall AgentRequestThreadProc(void* param) {
         std::lock_guard<std::mutex> hold(g_lockApps);
         g_vecApps.clear();
     }
+    // The archive goes where the backup pointed when it asked, whatever a
+    // later backup points to by the time the reply comes.
+    const std::string archivePath = event == AgentEvent::kGetGsvFile ? g_strSaveArchivePath : std::string();
     CAgentSocket socket;
     if (!socket.Create(0, 0)) return 3001;
     // The request goes out as this program words it, never as it came.
@@ -192,7 +195,7 @@ unsigned __stdcall AgentRequestThreadProc(void* param) {
     }
     if (event == AgentEvent::kReboot) return 0;
     if (event == AgentEvent::kGetGsvFile) {
-        const int result = ReceiveSave(socket);
+        const int result = ReceiveSave(socket, archivePath);
         socket.Close();
         if (HWND main = MainWindow()) SendMessageW(main, UM_BACKUP_RESULT, 0, result);
         return 0;

@@ -5,6 +5,7 @@
 #include "QelPhoneManagerDlg.h"
 #include "adb_commands.h"
 #include "adb_runner.h"
+#include "agent_provision.h"
 #include "agent_protocol.h"
 #include "phone_link_state.h"
 
@@ -120,3 +121,5 @@ LRESULT CQelPhoneManagerDlg::OnAgentRequest(WPARAM wParam, LPARAM) {
 
 // Nothing in the program sends UM_GSV_ICON.
 LRESULT CQelPhoneManagerDlg::OnGsvIcon(WPARAM, LPARAM) { return 0; }
+
+void EnsureAgentAppOnPhone() { EnsureAgentApp(); }

@@ -2,11 +2,14 @@
 // the queue, timer 3 starts one app at a time, a worker thread runs adb.
 #include <process.h>
 
+#include <list>
+#include <memory>
 #include <string>
 
 #include "CommonHelper.h"
 #include "GlobalRecords.h"
 #include "QelPhoneManagerDlg.h"
+#include "UninstallDlg.h"
 #include "UserMessages.h"
 #include "adb_commands.h"
 #include "phone_link_state.h"
@@ -26,6 +29,17 @@ void SetEntriesState(const CString& packageName, const wchar_t* state) {
 
 // Only one uninstall runs at a time, so its thread finds the window here.
 HWND g_uninstallNotify = nullptr;
+
+// Each uninstall thread works on a copy of its row's record, kept here until
+// its done message was handled: the row itself may be deleted meanwhile by a
+// refill or a sort, and the next uninstall may start before that message.
+std::list<std::unique_ptr<_tagTaskInfo>> g_uninstallRecords;
+
+void ReleaseUninstallRecord(const wchar_t* packageText) {
+    g_uninstallRecords.remove_if([packageText](const std::unique_ptr<_tagTaskInfo>& record) {
+        return record->packageName.GetString() == packageText;
+    });
+}
 
 }  // namespace
 
@@ -62,6 +76,8 @@ int CQelPhoneManagerDlg::StartAppUninstall(_tagTaskInfo* record) {
         }
     }
     g_uninstallNotify = m_hWnd;
+    g_uninstallRecords.push_back(std::make_unique<_tagTaskInfo>(*record));
+    record = g_uninstallRecords.back().get();
     const uintptr_t thread = _beginthreadex(nullptr, 0, UninstallThreadProc, record, 0, nullptr);
     if (!thread) {
         g_bUninstallBusy = 0;
@@ -91,6 +107,7 @@ unsigned __stdcall UninstallThreadProc(void* argument) {
 LRESULT CQelPhoneManagerDlg::OnUninstallDone(WPARAM wParam, LPARAM lParam) {
     if (!wParam) return 0;
     const CString packageName(reinterpret_cast<const wchar_t*>(wParam));
+    ReleaseUninstallRecord(reinterpret_cast<const wchar_t*>(wParam));
     const bool failed = lParam != 0;
     for (int row = 0; row < m_appList.GetItemCount(); ++row) {
         _tagTaskInfo* record = AppRowAt(m_appList, row);
@@ -105,4 +122,23 @@ LRESULT CQelPhoneManagerDlg::OnUninstallDone(WPARAM wParam, LPARAM lParam) {
     }
     SetEntriesState(packageName, failed ? L"卸载失败" : L"卸载完成");
     return 0;
+}
+
+void CQelPhoneManagerDlg::OnUninstallSelected() {
+    g_nUninstallSelectedCount = 0;
+    g_strUninstallNote = L"";
+    for (int row = 0; row < m_appList.GetItemCount(); ++row) {
+        const _tagTaskInfo* record = AppRowAt(m_appList, row);
+        if (!record || record->selected != 1) continue;
+        ++g_nUninstallSelectedCount;
+        if (!record->dataPaths.IsEmpty()) g_strUninstallNote = L"package";
+    }
+    if (g_nUninstallSelectedCount == 0) return;
+    g_bUninstallOneApp = 0;
+    CUninstallDlg confirm;
+    if (confirm.DoModal() != IDOK) return;
+    for (int row = 0; row < m_appList.GetItemCount(); ++row) {
+        const _tagTaskInfo* record = AppRowAt(m_appList, row);
+        if (record && record->selected == 1) QueueAppUninstall(row);
+    }
 }

@@ -7,6 +7,7 @@
 #include <json/json.h>
 #include <windows.h>
 #include <wininet.h>
+#include <zlib.h>
 
 #include <memory>
 
@@ -24,6 +25,33 @@ std::string PageQuery(int pageNumber) { return "pagesize=500&time=0&pagenum=" + 
 
 std::string ApiHost() { return std::string(CStringA(ServiceHostText(ServiceHost::Api).c_str()).GetString()); }
 
+// A reply that starts like a gzip stream (byte 2 names deflate) is
+// compressed; nine bytes or fewer are never taken as one.
+bool LooksGzip(const char* bytes, DWORD count) {
+    return count > 9 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[2]) == 0x08;
+}
+
+// The inflated text of a gzip file, read to its end; false on a read error.
+bool Inflate(const std::wstring& path, std::string& text) {
+    gzFile file = gzopen_w(path.c_str(), "rb");
+    if (!file) return false;
+    text.clear();
+    std::unique_ptr<char[]> buffer(new char[8000]);
+    int read = 0;
+    while ((read = gzread(file, buffer.get(), 7999)) > 0) text.append(buffer.get(), read);
+    gzclose(file);
+    return read == 0;
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
 struct InternetHandle {
     HINTERNET handle;
     ~InternetHandle() {
@@ -39,6 +67,7 @@ bool FetchPage(const std::string& url, const std::wstring& target, Json::Value& 
     if (!wideUrl) return false;
     const std::wstring temporary = target + L".o";
     std::string reply;
+    bool gzip = false;
     {
         InternetHandle session{InternetOpenW(L"VuvoRO/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
         if (!session.handle) return false;
@@ -51,6 +80,7 @@ bool FetchPage(const std::string& url, const std::wstring& target, Json::Value& 
             std::unique_ptr<char[]> buffer(new char[8000]());
             DWORD read = 0;
             while (InternetReadFile(request.handle, buffer.get(), 7999, &read) && read > 0) {
+                if (reply.empty()) gzip = LooksGzip(buffer.get(), read);
                 reply.append(buffer.get(), read);
                 DWORD written = 0;
                 WriteFile(file, buffer.get(), read, &written, nullptr);
@@ -58,6 +88,8 @@ bool FetchPage(const std::string& url, const std::wstring& target, Json::Value& 
             CloseHandle(file);
         }
     }
+    // A read error keeps the compressed reply in the temporary file.
+    if (gzip && (!Inflate(temporary, reply) || !WriteWhole(temporary, reply))) return false;
     const std::string decoded = helper.Base64Decode(reply);
     if (decoded.empty()) return false;
     std::string text;

@@ -1,5 +1,7 @@
 #include "gs_query.h"
 
+#include "CommonHelper.h"
+#include "GlobalRecords.h"
 #include "MD5Checksum.h"
 
 #include <json/json.h>
@@ -23,12 +25,6 @@ std::string SpacesToPlus(std::string text) {
     return text;
 }
 
-std::wstring MegabyteText(long long bytes) {
-    wchar_t text[32];
-    swprintf(text, 32, L"%.1fM", static_cast<double>(bytes) / 1000000.0);
-    return text;
-}
-
 std::wstring Utf8ToWide(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
     const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0],
@@ -49,6 +45,22 @@ std::string ComposeGsQueryUrl(const std::string& apiHost, const std::string& sys
     return "http://" + apiHost + kGsPath + "?" + query + "&key=" + key;
 }
 
+std::string GsQueryUrlForPhone(const std::string& apiHost, const _tagPhoneInfo& phone) {
+    CCommonHelper helper;
+    std::string model;
+    if (!phone.model.empty()) {
+        std::unique_ptr<char[]> coded(helper.UrlEncode(CString(helper.MultiToWide(phone.model).c_str())));
+        if (coded) model = coded.get();
+    }
+    return ComposeGsQueryUrl(apiHost, phone.sysversioncode, model);
+}
+
+std::wstring GsMegabytes(long long bytes) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%.1fM", static_cast<double>(bytes) / 1000000.0);
+    return text;
+}
+
 bool TakeGsReplyRows(const std::string& json, GsPackageInfo& info) {
     Json::Value root;
     Json::CharReaderBuilder builder;
@@ -66,7 +78,7 @@ bool TakeGsReplyRows(const std::string& json, GsPackageInfo& info) {
         const Json::Value& size = row["size"];
         if (size.isInt() && !size.isBool()) {
             offer.sizeBytes = size.asInt();
-            offer.sizeText = MegabyteText(offer.sizeBytes);
+            offer.sizeText = GsMegabytes(offer.sizeBytes);
         }
         if (row["url"].isString()) offer.url = Utf8ToWide(row["url"].asString());
         if (row["md5"].isString()) offer.md5 = row["md5"].asString();

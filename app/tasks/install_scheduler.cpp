@@ -63,9 +63,14 @@ void CQelPhoneManagerDlg::OnTimer(UINT_PTR timerId) {
         }
         PostMessage(UM_TASK_COUNTS, 0, 0);
     } else if (timerId == 4) {
-        wchar_t installing[32], queued[32];
+        wchar_t installing[32], queued[32], uninstalling[32];
         swprintf(installing, 32, L"install_do%d", g_animationFrame);
         swprintf(queued, 32, L"noinstall_do%d", g_animationFrame);
+        swprintf(uninstalling, 32, L"uninstall_do%d", g_animationFrame);
+        for (int row = 0; row < m_appList.GetItemCount(); ++row) {
+            _tagTaskInfo* app = RowAt(m_appList, row);
+            if (app && Has(*app, L"正在卸载")) dsSetDrawItemValueEx(m_appList.m_hWnd, row, 0, L"uninstall_do", uninstalling, 1);
+        }
         const HWND handle = list.m_hWnd;
         for (int row = 0; row < list.GetItemCount(); ++row) {
             _tagTaskInfo* task = RowAt(list, row);

@@ -18,6 +18,12 @@
 #include "main_layout.h"
 #include "install_rules.h"
 #include "adb_commands.h"
+#include "adb_runner.h"
+#include "agent_protocol.h"
+#include "agent_provision.h"
+#include "backup_texts.h"
+#include "phone_link_state.h"
+#include "save_restore_rules.h"
 #include "install_worker.h"
 
 
@@ -153,6 +159,82 @@ unsigned InstallPackage(InstallJob& job, bool gpk) {
     return 0;
 }
 
+// --- The restore of a game save (.gsv) -------------------------------------------
+
+const int kPushIdleMs = 60000;
+const DWORD kAgentPollMs = 1000;
+const int kAgentPolls = 300;
+const int kNoAgentAnswer = 2;
+
+// The save pushed under the name of the moment, within its folder; the
+// path it has now (the old one when it keeps its name).
+std::wstring RenameForPush(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos || slash == 0) return path;
+    const std::wstring folder = path.substr(0, slash + 1);
+    const std::wstring name = FreeArchiveName(static_cast<unsigned long>(time(nullptr)), [&](const std::wstring& n) {
+        return GetFileAttributesW((folder + n).c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
+    return MoveFileW(path.c_str(), (folder + name).c_str()) ? folder + name : path;
+}
+
+void RenameBack(InstallJob& job, const std::wstring& pushed, const CString& original) {
+    if (pushed != original.GetString()) MoveFileW(pushed.c_str(), original);
+    job.task.filePath = original;
+}
+
+// False when there is no adb or the push printed "failed".
+bool PushSave(const std::wstring& path) {
+    CCommonHelper helper;
+    const std::wstring adb = helper.GetAdbPath();
+    if (adb.empty()) return false;
+    int errorClass = 0;
+    std::string output;
+    RunAdbCommand(SavePushCommand(adb, g_strDeviceSerial, path).c_str(), &errorClass, &output, kPushIdleMs);
+    return output.find("failed") == std::string::npos;
+}
+
+// The agent's answer to "pushGsvFile", or 2 when none came in time.
+int AskAgentToRestore(const InstallJob& job, const std::wstring& pushed) {
+    CCommonHelper helper;
+    const std::string title = helper.WideToMulti(helper.GetFileTitle(pushed));
+    const std::string line =
+        qel_phone_link::AgentRequestLine(qel_phone_link::AgentEvent::kPushGsvFile, SavePhonePath(title));
+    g_nAgentPushSaveResult = 0;
+    SendMessageW(job.main, UM_PUSH_SAVE_REQUEST, reinterpret_cast<WPARAM>(line.c_str()), job.task.taskId);
+    for (int polls = 0; g_nAgentPushSaveResult == 0; ++polls) {
+        if (polls > kAgentPolls) g_nAgentPushSaveResult = kNoAgentAnswer;
+        else Sleep(kAgentPollMs);
+    }
+    return g_nAgentPushSaveResult;
+}
+
+unsigned RestoreSave(InstallJob& job) {
+    job.task.type = L"gsv";
+    const CString original = job.task.filePath;
+    const std::wstring pushed = RenameForPush(original.GetString());
+    job.task.filePath = pushed.c_str();
+    ShowState(job, L"正在安装...");
+    if (!PushSave(pushed)) {
+        RenameBack(job, pushed, original);
+        ShowState(job, L"安装失败！");
+        TasksChanged(job);
+        RemovePendingImport(original);
+        LeaveInstall();
+        return 0;
+    }
+    EnsureAgentAppOnPhone();
+    const int result = AskAgentToRestore(job, pushed);
+    RenameBack(job, pushed, original);
+    if (result == 1) job.task.date = CCommonHelper().GetDateText().c_str();
+    ShowState(job, SaveRestoreText(result).c_str());
+    TasksChanged(job);
+    if (result == 1) SendMessageW(job.main, UM_REMOVE_TASK, reinterpret_cast<WPARAM>(&job.task), job.task.taskId);
+    RemovePendingImport(original);
+    LeaveInstall();
+    return result == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 int InstallWorkerTaskId() { return static_cast<int>(g_runningTaskId); }
@@ -197,8 +279,8 @@ unsigned __stdcall InstallWorkerThreadProc(void* param) {
     const size_t dot = path.rfind(L'.');
     const CString ext = dot == std::wstring::npos ? CString() : CString(path.substr(dot + 1).c_str());
     const bool apk = ext.CompareNoCase(L"apk") == 0, gpk = ext.CompareNoCase(L"gpk") == 0;
-    if (!apk && !gpk) {
-        // Save restores come with the agent link; until then a .gsv fails here too.
+    const bool gsv = ext.CompareNoCase(L"gsv") == 0;
+    if (!apk && !gpk && !gsv) {
         ShowState(*job, L"安装失败！");
         TasksChanged(*job);
         LeaveInstall();
@@ -207,7 +289,7 @@ unsigned __stdcall InstallWorkerThreadProc(void* param) {
     helper.KillProcessByName(L"qel_adb.exe");
     Sleep(500);
     SetTaskID(job->task.taskId);
-    return InstallPackage(*job, gpk);
+    return gsv ? RestoreSave(*job) : InstallPackage(*job, gpk);
 }
 
 // --- The signature-conflict question --------------------------------------------------

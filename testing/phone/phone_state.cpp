@@ -1,5 +1,7 @@
 #include "phone_state.h"
 
+#include "gsv_fixture.h"
+
 #include "phone_files.h"
 #include "phone_text.h"
 
@@ -76,10 +78,23 @@ const unsigned char kIconPng[] = {
     0x9c, 0x63, 0xd0, 0xeb, 0xbe, 0xf1, 0x1f, 0x00, 0x05, 0x0d, 0x02, 0x91, 0x9c, 0x5c,
     0xa9, 0x4f, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-// Saves larger than one 1024-byte read, so that readers meet more than one
-// chunk. Each ends in a zip archive's end record, as a whole save does.
-const size_t kSaveBytes = 3000;
-const char kZipEndRecord[] = "PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+// Saves larger than two 1024-byte reads, so that readers meet more than one
+// chunk: a save package of the game, as the agent writes it.
+const size_t kSaveDataBytes = 3000;
+
+bool WriteSave(const std::wstring& path, const Json::Value& package, const std::string& icon) {
+    const std::string name = package["name"].asString();
+    std::string data;
+    while (data.size() < kSaveDataBytes) data += "save data of " + name + "\n";
+    qel_fixture::SaveValues values;
+    values.game = package.get("label", name).asString();
+    values.packageName = name;
+    values.versionName = package["version_name"].asString();
+    values.author = "Tobrelin";
+    values.fileName = name + ".sav";
+    values.iconPng = icon;
+    return qel_fixture::WriteSavePackage(path, values, data);
+}
 
 bool ParseJson(const std::string& text, Json::Value& value) {
     Json::CharReaderBuilder builder;
@@ -215,18 +230,13 @@ bool PhoneStore::Init() const {
               MakeFolders(folder_ + L"\\fs\\sdcard\\DCIM");
     const std::string icon(reinterpret_cast<const char*>(kIconPng), sizeof kIconPng);
     for (const Json::Value& package : state["packages"]) {
-        const std::string name = package["name"].asString();
         if (package.isMember("icon")) {
             std::wstring path = FixturePath(package["icon"].asString());
             ok = ok && MakeFolders(FolderOf(path)) && WriteWholeFile(path, icon);
         }
         if (package.isMember("save")) {
-            std::string save;
-            const std::string end(kZipEndRecord, sizeof kZipEndRecord - 1);
-            while (save.size() < kSaveBytes) save += "save data of " + name + "\n";
-            save = save.substr(0, kSaveBytes - end.size()) + end;
             std::wstring path = FixturePath(package["save"].asString());
-            ok = ok && MakeFolders(FolderOf(path)) && WriteWholeFile(path, save);
+            ok = ok && MakeFolders(FolderOf(path)) && WriteSave(path, package, icon);
         }
     }
     FolderLock lock(mutexName_);

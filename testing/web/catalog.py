@@ -14,7 +14,6 @@ SETUP = "QelSetup.exe"
 SETUP_VERSION = "1.0.0.1"
 SETUP_VERSION_FILE = "update_version.txt"
 GOOGLE_SERVICES = {0: "gs_small.apk", 1: "gs_large.apk"}
-GOOGLE_SERVICES_SIZES = {0: 12300000, 1: 45600000}
 
 # Network saves as the save list describes them; the first one's package is
 # built as a file, the second shares its game (and so its icon file).
@@ -31,7 +30,9 @@ SAVES = [
 DICTIONARY_TOTAL = 501
 DICTIONARY_PAGES = {
     1: [{"packagename": "com.tobrelin.standin.xingji", "datapaths": ["/sdcard/xingji", "/sdcard/Android/data/xj"]},
-        {"packagename": "com.tobrelin.standin.longzhi", "datapaths": ["/sdcard/longzhi"]}],
+        {"packagename": "com.tobrelin.standin.longzhi", "datapaths": ["/sdcard/longzhi"]},
+        # the simulated phone's game
+        {"packagename": "com.example.game", "datapaths": ["/sdcard/Android/data/com.example.game"]}],
     2: [{"packagename": "com.tobrelin.standin.other", "datapaths": []}],
 }
 

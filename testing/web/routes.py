@@ -5,6 +5,7 @@ the control API (standin.py)."""
 
 import hashlib
 import json
+import os
 import re
 import threading
 import xml.sax.saxutils
@@ -62,10 +63,28 @@ def dictionary(request, state):
     return Reply(200, textcode.encode(json.dumps(body, ensure_ascii=False).encode("utf-8")))
 
 
+def built_file_facts(state, name):
+    """Size and MD5 of a package as built for the stand-in, whatever a test
+    stored under the same name in the data folder (a damaged copy is served
+    in its place and no longer matches); (None, None) when none was built."""
+    for folder in state.fixture_dirs:
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            return len(data), hashlib.md5(data).hexdigest()
+    return None, None
+
+
 def google_services(request, state):
     host = host_of(request)
-    rows = [{"type": kind, "size": catalog.GOOGLE_SERVICES_SIZES[kind],
-             "url": "http://%s/files/%s" % (host, name)} for kind, name in catalog.GOOGLE_SERVICES.items()]
+    rows = []
+    for kind, name in catalog.GOOGLE_SERVICES.items():
+        row = {"type": kind, "url": "http://%s/files/%s" % (host, name)}
+        size, md5 = built_file_facts(state, name)
+        if size is not None:
+            row.update(size=size, md5=md5)
+        rows.append(row)
     return Reply(200, textcode.encode(json.dumps({"rows": rows}).encode("utf-8")))
 
 

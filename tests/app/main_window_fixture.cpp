@@ -2,6 +2,7 @@
 
 #include "WndShadow.h"
 #include "dskinlite.h"
+#include "usb_engine.h"
 
 #include <commctrl.h>
 
@@ -17,7 +18,7 @@ void PumpMessages() {
     }
 }
 
-CQelPhoneManagerDlg* OpenMainWindow() {
+CQelPhoneManagerDlg* OpenMainWindow(bool delayedStart) {
     SetEnvironmentVariableW(L"QEL_WEB_HOST", L"127.0.0.1:9");
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     InitCommonControlsEx(&icc);
@@ -29,12 +30,19 @@ CQelPhoneManagerDlg* OpenMainWindow() {
         delete dialog;
         return nullptr;
     }
+    MSG start;
+    if (!delayedStart) PeekMessageW(&start, dialog->m_hWnd, UM_DELAYED_START, UM_DELAYED_START, PM_REMOVE);
     dialog->ShowWindow(SW_SHOW);
     PumpMessages();
     return dialog;
 }
 
 void CloseMainWindow(CQelPhoneManagerDlg* dialog) {
+    // No adb child may be starting when the process ends: under Wine a child
+    // caught half-made by its parent's exit never runs and never ends.
+    wdj::usb_engine::StopListenDeviceEvent();
+    dialog->DestroyWindow();
     delete dialog;
+    PumpMessages();
     dsExitSkin();
 }

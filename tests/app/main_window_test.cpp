@@ -165,10 +165,12 @@ TEST_F(MainWindow, EnterAndEscapeNeverCloseIt) {
 
 TEST_F(MainWindow, TickingAnInstalledAppRowFlipsItsCheckFlagAndBox) {
     CListCtrl& list = s_dialog->m_appList;
-    _tagTaskInfo app;
+    // The row owns its record: deleting the row frees it.
+    auto* record = new _tagTaskInfo;
+    _tagTaskInfo& app = *record;
     app.name = L"王者荣耀";
     const int row = list.InsertItem(0, L"");
-    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(&app));
+    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(record));
     SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"normal_uninstall"));
     EXPECT_EQ(1, app.selected);
     EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, row, 0, L"checked_uninstall"));
@@ -181,6 +183,31 @@ TEST_F(MainWindow, TickingAnInstalledAppRowFlipsItsCheckFlagAndBox) {
     SendMessageW(Main(), UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"normal_uninstall "));
     EXPECT_EQ(0, app.selected);
     list.DeleteItem(row);
+}
+
+// Rows own copies of their records; column 0 narrows for the scroll bar at
+// the ninth row and widens again on a deletion notice below ten rows.
+TEST_F(MainWindow, InstalledAppRowsAndTheirColumn) {
+    CListCtrl& list = s_dialog->m_appList;
+    list.DeleteAllItems();
+    _tagTaskInfo app;
+    app.name = L"王者荣耀";
+    for (int i = 0; i < 8; ++i) s_dialog->AddAppRow(app);
+    EXPECT_EQ(920, list.GetColumnWidth(0));
+    const auto* record = reinterpret_cast<const _tagTaskInfo*>(list.GetItemData(0));
+    EXPECT_EQ(CString(L"可以卸载"), record->state);
+    EXPECT_EQ(CString(L""), app.state);
+    wchar_t icon[32] = {};
+    dsGetDrawItemValueEx(list, 0, 0, L"appico", icon, 32);
+    EXPECT_STREQ(L"list_ico", icon);
+    s_dialog->AddAppRow(app);
+    EXPECT_EQ(902, list.GetColumnWidth(0));
+    s_dialog->AddAppRow(app);
+    list.DeleteItem(9);  // noticed while ten rows are there
+    EXPECT_EQ(902, list.GetColumnWidth(0));
+    list.DeleteItem(8);
+    EXPECT_EQ(920, list.GetColumnWidth(0));
+    list.DeleteAllItems();
 }
 
 }  // namespace

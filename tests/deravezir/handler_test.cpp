@@ -31,11 +31,22 @@ template <class T>
 using Com = std::unique_ptr<T, Releaser>;
 
 // Size and one colour of an icon; the colour is taken left of the middle.
+// The bits of both bitmaps tell two icons apart.
 struct IconFacts {
     int width = 0;
     int height = 0;
     unsigned color = 0;
+    std::vector<unsigned> pixels;
+    std::vector<BYTE> mask;
 };
+
+std::vector<BYTE> BitsOf(HBITMAP bitmap) {
+    BITMAP shape = {};
+    GetObjectW(bitmap, sizeof shape, &shape);
+    std::vector<BYTE> bits(static_cast<size_t>(shape.bmWidthBytes) * shape.bmHeight);
+    if (!bits.empty()) bits.resize(GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data()));
+    return bits;
+}
 
 IconFacts Facts(HICON icon) {
     IconFacts facts;
@@ -57,6 +68,8 @@ IconFacts Facts(HICON icon) {
         GetDIBits(dc, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format, DIB_RGB_COLORS) > 0)
         facts.color = pixels[(bitmap.bmHeight / 2) * bitmap.bmWidth + bitmap.bmWidth * 15 / 100] & 0xFFFFFF;
     ReleaseDC(nullptr, dc);
+    facts.pixels = pixels;
+    facts.mask = BitsOf(info.hbmMask);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
     return facts;
@@ -259,6 +272,25 @@ TEST_F(IconHandler, ChangedFileIsReadAgain) {
     EXPECT_EQ(kRed, IconsOf(game).large.color);
     ASSERT_TRUE(CopyFileTo(blue, game));
     EXPECT_EQ(kBlue, IconsOf(game).large.color);
+}
+
+// The shell asks again at every repaint: a repeated request hands out the
+// first request's icons exactly, and a file changed since is looked at anew.
+TEST_F(IconHandler, RepeatedRequestGivesTheSameIconsUntilTheFileChanges) {
+    for (const std::wstring& path : {red, green}) {
+        const Icons first = IconsOf(path);
+        const Icons again = IconsOf(path);
+        ASSERT_EQ(S_OK, again.result) << Utf8(path);
+        ASSERT_EQ(static_cast<size_t>(96 * 96), first.large.pixels.size()) << Utf8(path);
+        EXPECT_EQ(first.large.pixels, again.large.pixels) << Utf8(path);
+        EXPECT_EQ(first.large.mask, again.large.mask) << Utf8(path);
+        EXPECT_EQ(first.small.pixels, again.small.pixels) << Utf8(path);
+        EXPECT_EQ(first.small.mask, again.small.mask) << Utf8(path);
+    }
+    ASSERT_TRUE(qel_fixture::WriteTruncatedZip(red, qel_fixture::ApkEntries()));
+    EXPECT_EQ(S_FALSE, IconsOf(red).result) << "a package damaged since is declined";
+    ASSERT_TRUE(CopyFileTo(blue, green));
+    EXPECT_EQ(kBlue, IconsOf(green).large.color) << "an APK written over a GPK takes the APK's icon";
 }
 
 TEST_F(IconHandler, UnreadableIconGivesTheFallbackOfThePackagesKind) {

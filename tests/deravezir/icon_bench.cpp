@@ -3,7 +3,8 @@
 // this one process and per file, it times the package parse alone
 // (ParseApkInfo or ParseGpkInfo), the handler's first request on an empty
 // cache (parse, stored row, icons) and its second request (cache hit), each
-// the way the shell asks: new object, Load, GetIconLocation, Extract.
+// the way the shell asks: new object, Load, GetIconLocation, Extract; and,
+// for scale, what making and destroying two icons costs by itself.
 // tools/bench-icon-handler.sh runs it.
 #include <windows.h>
 #include <shellapi.h>
@@ -53,6 +54,25 @@ bool ParseAlone(const std::wstring& path) {
     const bool parsed = gpk ? ParseGpkInfo(path.c_str(), &info) : ParseApkInfo(path.c_str(), &info);
     gpk ? FreeGpkInfo(&info) : FreeApkInfo(&info);
     return parsed;
+}
+
+// The least any request costs whatever the handler does: making the two
+// icons from pixels at hand and destroying them again.
+bool IconsAlone(const std::wstring&) {
+    HICON icons[2] = {};
+    const int edges[2] = {96, 48};
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<unsigned> pixels(static_cast<size_t>(edges[i]) * edges[i], 0xFF3CB371u);
+        ICONINFO info = {TRUE, 0, 0, CreateBitmap(edges[i], edges[i], 1, 1, nullptr),
+                         CreateBitmap(edges[i], edges[i], 1, 32, pixels.data())};
+        icons[i] = CreateIconIndirect(&info);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    const bool made = icons[0] && icons[1];
+    for (HICON icon : icons)
+        if (icon) DestroyIcon(icon);
+    return made;
 }
 
 // One request as the shell makes it; true when both icons came.
@@ -124,6 +144,7 @@ int main() {
     int failures = 0, ignored = 0;
     MsPerFile(files, ignored, ParseAlone);  // brings the files into the file cache
     const double parse = MsPerFile(files, failures, ParseAlone);
+    const double iconsAlone = MsPerFile(files, failures, IconsAlone);
     const double first = MsPerFile(files, failures, [&](const std::wstring& f) { return Request(factory, f); });
     const double hit = MsPerFile(files, failures, [&](const std::wstring& f) { return Request(factory, f); });
     factory->Release();
@@ -132,5 +153,6 @@ int main() {
     printf("  icon handler, first request (parse and store):     %.3f ms (%.2fx the parse alone)\n", first,
            first / parse);
     printf("  icon handler, second request (cache hit):          %.3f ms\n", hit);
+    printf("  two icons made and destroyed alone (least of any request): %.3f ms\n", iconsAlone);
     return failures ? 1 : 0;
 }

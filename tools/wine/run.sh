@@ -7,6 +7,25 @@
 # (see web_start_standin), serving the packages in web-files beside it.
 set -u
 . "$(dirname "$0")/env.sh"
+
+# A test runs in a second copy of this script whose output goes to a file and
+# which holds none of CTest's descriptors: a Wine process left behind (a
+# server, a desktop, a child caught half-made by its parent's exit) would
+# otherwise keep CTest's pipe open, and CTest would wait for it until the
+# time-out although the test had ended.
+if [ -n "${QEL_TEST_NAME:-}" ] && [ -z "${QEL_RUN_INNER:-}" ]; then
+  out=$(mktemp)
+  QEL_RUN_INNER=1 bash "$0" "$@" </dev/null >"$out" 2>&1
+  rc=$?
+  cat "$out"; rm -f "$out"
+  exit $rc
+fi
+if [ -n "${QEL_RUN_INNER:-}" ]; then
+  for fd in $(ls /proc/$$/fd); do
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+  done
+fi
+
 export WINEPREFIX=$QEL_WINE_RUN/${QEL_WINE_PREFIX:-default}
 mkdir -p "$QEL_WINE_RUN"
 
@@ -19,26 +38,15 @@ if [ -n "${QEL_WEB_STANDIN:-}" ]; then
   at_exit+=(web_stop_standin)
 fi
 
-# A test's output goes through a file: Wine daemons that a test happens to
-# start inherit its output, and CTest would wait for them to close the pipe.
-run_program() {
-  if [ -z "${QEL_TEST_NAME:-}" ]; then
-    env LC_ALL=zh_CN.UTF-8 "$WINE64" "$@"
-    return
-  fi
-  local out rc
-  out=$(mktemp)
-  env LC_ALL=zh_CN.UTF-8 "$WINE64" "$@" >"$out" 2>&1
-  rc=$?
-  cat "$out"; rm -f "$out"
-  return $rc
-}
+run_program() { env LC_ALL=zh_CN.UTF-8 "$WINE64" "$@"; }
 
 if [ -z "${QEL_WINE_X11:-}" ]; then
   (
     flock 9
     wine_ready_prefix
   ) 9>"$QEL_WINE_ROOT/.lock"
+  # A prefix of the test's own: whatever the program left running ends with it.
+  [ -n "${QEL_WINE_PREFIX:-}" ] && at_exit+=(wine_stop_server)
   run_program "$@"
   exit
 fi

@@ -1,7 +1,10 @@
 // The game dictionary fetched page by page from the web stand-in into a
-// drv folder, and an outage that leaves the stored pages alone.
+// drv folder, an outage that leaves the stored pages alone, and the pages
+// read back into the package-to-folders map.
 #include "CommonHelper.h"
+#include "game_dictionary.h"
 #include "game_dictionary_download.h"
+#include "package_fixtures.h"
 #include "web_standin.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +79,63 @@ TEST(DictionaryDownload, PageCountAndOutageKeepStoredPages) {
         EXPECT_EQ("2", ReadAll(drv + L"appsys.dat")) << mode;
         ASSERT_TRUE(WebStandIn::Reset());
     }
+}
+
+// A compressing service: the stored pages are the inflated texts, read to
+// their end, and load like plain ones.
+TEST(DictionaryDownload, GzipRepliesAreStoredInflated) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    const std::wstring drv = DrvFolder();
+    ASSERT_TRUE(WebStandIn::SetFault(kPath, "gzip"));
+    CCommonHelper helper;
+    ASSERT_EQ(1, helper.DownloadGameDictionary(DictionaryFirstPageUrl(), drv + L"appinfo1.dat"));
+    EXPECT_EQ("2", ReadAll(drv + L"appsys.dat"));
+    std::map<std::string, std::string> dictionary;
+    for (const wchar_t* page : {L"appinfo1.dat", L"appinfo2.dat"}) {
+        EXPECT_TRUE(AddDictionaryPage(ReadDictionaryPage(drv + page), dictionary)) << page;
+    }
+    EXPECT_EQ("/sdcard/xingji+/sdcard/Android/data/xj+", dictionary["com.tobrelin.standin.xingji"]);
+    EXPECT_EQ("/sdcard/Android/data/com.example.game+", dictionary["com.example.game"]);
+    EXPECT_EQ(1u, dictionary.count("com.tobrelin.standin.other"));
+    EXPECT_EQ("", dictionary["com.tobrelin.standin.other"]);
+    ASSERT_TRUE(WebStandIn::Reset());
+}
+
+TEST(DictionaryLoad, FirstRowWinsAndPathsJoined) {
+    std::map<std::string, std::string> dictionary;
+    using qel_fixture::TextCode;
+    ASSERT_TRUE(AddDictionaryPage(TextCode(R"({"total":"3","rows":[
+        {"packagename":"a.b","datapaths":["x","y"]},
+        {"packagename":"a.b","datapaths":["later"]},
+        {"packagename":"c.d","datapaths":[]},
+        {"packagename":"e.f","datapaths":["p",7,null,"q"]},
+        {"packagename":5,"datapaths":["n"]},
+        {"datapaths":["n"]},
+        {"packagename":"g.h"}]})"), dictionary));
+    const std::map<std::string, std::string> expected = {
+        {"a.b", "x+y+"}, {"c.d", ""}, {"e.f", "p+q+"}, {"g.h", ""}};
+    EXPECT_EQ(expected, dictionary);
+    // A later page keeps what an earlier one gave.
+    ASSERT_TRUE(AddDictionaryPage(TextCode(R"({"rows":[{"packagename":"a.b","datapaths":["z"]}]})"), dictionary));
+    EXPECT_EQ("x+y+", dictionary["a.b"]);
+    for (const std::string& bad : {std::string(), TextCode(""), TextCode("[1]"), TextCode("{\"rows\":"), std::string("!!")})
+        EXPECT_FALSE(AddDictionaryPage(bad, dictionary)) << bad;
+    EXPECT_TRUE(AddDictionaryPage(TextCode(R"({"rows":{}})"), dictionary));
+    EXPECT_EQ(4u, dictionary.size());
+
+    const std::wstring drv = DrvFolder();
+    const struct {
+        const char* bytes;
+        int pages;
+    } counts[] = {{"2", 2}, {"0", 0}, {"no number", 0}, {"", 0}, {"12\r\n7", 12}};
+    for (const auto& c : counts) {
+        HANDLE file = CreateFileW((drv + L"count.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, c.bytes, static_cast<DWORD>(strlen(c.bytes)), &written, nullptr);
+        CloseHandle(file);
+        EXPECT_EQ(c.pages, ReadDictionaryPageCount(drv + L"count.dat")) << c.bytes;
+    }
+    EXPECT_EQ(0, ReadDictionaryPageCount(drv + L"missing.dat"));
 }
 
 }  // namespace

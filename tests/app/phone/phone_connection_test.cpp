@@ -105,6 +105,7 @@ protected:
     }
     static void TearDownTestSuite() {
         wdj::usb_engine::StopListenDeviceEvent();
+        s_dialog->DestroyWindow();
         delete s_dialog;
         delete s_app;
         dsExitSkin();
@@ -133,7 +134,9 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(0, dsGetDrawItemVisible(Main(), 12));
     EXPECT_FALSE(IsWindowVisible(s_dialog->m_connectDlg.m_hWnd));
 
-    ASSERT_TRUE(PumpUntil([&] { return ItemText(Panel(), L"m_brand") == L"GT-I9300"; }));
+    // The info thread fills the panel item by item; its storage bar is last.
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 1) == 29; }));
+    EXPECT_EQ(L"GT-I9300", ItemText(Panel(), L"m_brand"));
     EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 1));
     EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 2));
     EXPECT_EQ(L"CPU：ARMv7 Processor rev 0 (v7l)", ItemText(Panel(), L"m_cpu"));
@@ -146,7 +149,6 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(L"手机内存：可用8.00GB，总共11.00GB", ItemText(Panel(), L"m_phone_size"));
     EXPECT_EQ(L"存储卡：可用10.00GB，总共14.00GB", ItemText(Panel(), L"m_sdcard_size"));
     EXPECT_EQ(28, BarPosition(Panel(), 0));
-    EXPECT_EQ(29, BarPosition(Panel(), 1));
     EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 4));
 
     EXPECT_EQ(L"exynos4", std::wstring(g_pDeviceIdentity->cpuPlatform.GetString()));

@@ -3,6 +3,7 @@
 // data folder, an app adb could not remove stays, marked as failed.
 #include "GlobalRecords.h"
 #include "agent_session.h"
+#include "dskinlite.h"
 #include "main_window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,9 @@ TEST(UninstallQueue, RemovedAppLosesRowAndDataFailedOneStays) {
     }
     ASSERT_TRUE(settled());
     EXPECT_STREQ(L"com.example.other", RowRecord(list, 0)->packageName.GetString());
+    // The failed row offers its uninstall button again, without the busy mark.
+    EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, 0, 0, L"uninstall"));
+    EXPECT_EQ(0, dsGetDrawItemVisibleEx(list, 0, 0, L"uninstall_do"));
     EXPECT_FALSE(Exists(phone, "/sdcard/game/data"));
     EXPECT_TRUE(Exists(phone, "/sdcard/other/data"));
     g_bPhoneConnected = 0;

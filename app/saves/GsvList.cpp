@@ -1,0 +1,274 @@
+#include "GsvList.h"
+
+#include "GlobalRecords.h"
+#include "QelPhoneManagerDlg.h"
+#include "UserMessages.h"
+#include "backup_texts.h"
+#include "dskinlite.h"
+#include "main_layout.h"
+#include "phone_link_state.h"
+#include "resource.h"
+
+#include <commctrl.h>
+#include <process.h>
+
+BackupCounters g_BackupCounters;
+
+namespace {
+
+// The fill thread tells the dialog that the apps are listed.
+const UINT kAppsReady = WM_APP + 1;
+const DWORD kFillPollMs = 1000;
+const int kWideColumn = 426, kNarrowColumn = 408;
+
+const wchar_t kUninstalled[] = L"卸载完成";
+
+bool AppsListed() {
+    HWND main = FindWindowW(nullptr, kMainWindowTitle);
+    HWND refresh = main ? ::GetDlgItem(main, IDC_BTN_REFRESH_APPS) : nullptr;
+    if (!refresh || !::IsWindowEnabled(refresh)) return false;
+    std::lock_guard<std::mutex> hold(g_lockApps);
+    return !g_vecApps.empty();
+}
+
+_tagTaskInfo* RowRecord(const CListCtrl& list, int row) {
+    return reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
+}
+
+}  // namespace
+
+unsigned __stdcall GsvListFillThreadProc(void* param) {
+    auto* dialog = static_cast<CGsvList*>(param);
+    while (WaitForSingleObject(dialog->m_stopFill, kFillPollMs) == WAIT_TIMEOUT) {
+        if (AppsListed()) {
+            ::PostMessageW(dialog->m_hWnd, kAppsReady, 0, 0);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+CGsvList::~CGsvList() { StopFillThread(); }
+
+void CGsvList::DoDataExchange(CDataExchange* pDX) {
+    CDialogEx::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_GSV_LIST, m_list);
+    DDX_Control(pDX, IDC_GSV_PROGRESS, m_progress);
+}
+
+BOOL CGsvList::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    ::SetWindowTextW(m_hWnd, kSaveListTitle);
+    m_shadow.AttachToDialog(m_hWnd);
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"gsvlistdialog", 0);
+    const SkinnedControlPlace controls[] = {
+        {IDC_GSV_LIST, DS_KIND_LIST, L"list_gsv", 1, 40, 426, 336},
+        {IDCANCEL, DS_KIND_BUTTON, L"btn_close", 396, 6, 24, 24},
+        {IDC_GSV_BACKUP, DS_KIND_BUTTON, L"btn_gsvlist_backup", 330, 386, 79, 27},
+        {IDC_GSV_FINISH, DS_KIND_BUTTON, L"btn_gsvlist_finish", 330, 386, 79, 27},
+        {IDC_GSV_VIEW_SAVES, DS_KIND_BUTTON, L"btn_gsvlist_path", 30, 386, 79, 27},
+        {IDC_GSV_LOADING, DS_KIND_ANIMATION, L"refresh_gif", 170, 150, 86, 86},
+        {IDC_GSV_PROGRESS, DS_KIND_PROGRESS, L"progress", 30, 130, 370, 6}};
+    SkinAndPlaceControls(m_hWnd, controls);
+    m_list.InsertColumn(0, L"", LVCFMT_LEFT, kWideColumn);
+    for (int hidden : {IDC_GSV_LOADING, IDC_GSV_PROGRESS, IDC_GSV_FINISH, IDC_GSV_VIEW_SAVES}) ShowControl(hidden, false);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_GSV_BACKUP), FALSE);
+    PostMessage(UM_GSVLIST_START, 0, 0);
+    PostMessage(WM_EXITSIZEMOVE, 0, 0);
+    return TRUE;
+}
+
+const MessageMap* CGsvList::GetMessageMap() const {
+    using T = CGsvList;
+    static const MessageMap map{CDialogEx::GetMessageMap(),
+                                {msgmap::OnMessage(UM_GSVLIST_START, &T::OnStart),
+                                 msgmap::OnMessage(kAppsReady, &T::OnAppsReady),
+                                 msgmap::OnMessage(UM_BACKUP_ITEM_DONE, &T::OnBackupItemDone),
+                                 msgmap::OnMessage(UM_BACKUP_ALL_DONE, &T::OnBackupAllDone),
+                                 msgmap::OnCommand(IDC_GSV_BACKUP, &T::OnBackup),
+                                 msgmap::OnCommand(IDC_GSV_FINISH, &T::OnCancel),
+                                 msgmap::OnCommand(IDC_GSV_VIEW_SAVES, &T::OnViewSaves),
+                                 msgmap::OnNotify(LVN_INSERTITEM, IDC_GSV_LIST, &T::OnItemInserted),
+                                 msgmap::OnNotify(LVN_DELETEITEM, IDC_GSV_LIST, &T::OnItemDeleted)}};
+    return &map;
+}
+
+LRESULT CGsvList::OnStart(WPARAM, LPARAM) {
+    ShowControl(IDC_GSV_LIST, false);
+    ShowControl(IDC_GSV_LOADING, true);
+    m_stopFill = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const uintptr_t thread = _beginthreadex(nullptr, 0, GsvListFillThreadProc, this, 0, nullptr);
+    m_fillThread = reinterpret_cast<HANDLE>(thread);
+    return 0;
+}
+
+LRESULT CGsvList::OnAppsReady(WPARAM, LPARAM) {
+    FillList();
+    ShowControl(IDC_GSV_LOADING, false);
+    // The kit repaints the list on its change of visibility.
+    ShowControl(IDC_GSV_LIST, true);
+    ShowControl(IDC_GSV_LIST, false);
+    ShowControl(IDC_GSV_LIST, true);
+    return 0;
+}
+
+void CGsvList::FillList() {
+    m_list.DeleteAllItems();
+    std::vector<_tagTaskInfo> apps;
+    {
+        std::lock_guard<std::mutex> hold(g_lockApps);
+        apps = g_vecApps;
+    }
+    for (_tagTaskInfo& app : apps) {
+        if (app.state.Find(kUninstalled) >= 0) continue;
+        app.selected = 0;
+        AddRow(app);
+    }
+    UpdateSelectionCount();
+}
+
+void CGsvList::AddRow(_tagTaskInfo row) {
+    const int index = m_list.InsertItem(m_list.GetItemCount(), L"");
+    if (index < 0) return;
+    m_list.SetItemData(index, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo(row)));
+    DrawRow(index);
+}
+
+void CGsvList::DrawRow(int row) {
+    const _tagTaskInfo* record = RowRecord(m_list, row);
+    if (!record) return;
+    dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"appico",
+                         record->iconPath.IsEmpty() ? L"list_ico" : record->iconPath.GetString(), 0);
+    dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"fileName", record->name, 1);
+}
+
+LRESULT CGsvList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == UM_SKIN_ITEM_CLICK && lParam) {
+        const std::wstring item = reinterpret_cast<const wchar_t*>(lParam);
+        const int row = static_cast<int>(wParam);
+        _tagTaskInfo* record = row >= 0 && row < m_list.GetItemCount() ? RowRecord(m_list, row) : nullptr;
+        if (record && (item == L"normal_gsv" || item == L"checked_gsv")) {
+            const bool check = item == L"normal_gsv";
+            record->selected = check ? 1 : 0;
+            dsSetDrawItemVisibleEx(m_list.m_hWnd, row, 0, L"checked_gsv", check ? 1 : 0, 0);
+            dsSetDrawItemVisibleEx(m_list.m_hWnd, row, 0, L"normal_gsv", check ? 0 : 1, 1);
+            UpdateSelectionCount();
+        }
+    }
+    return CDialogEx::WindowProc(message, wParam, lParam);
+}
+
+int CGsvList::SelectedGameCount() const {
+    int count = 0;
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        const _tagTaskInfo* record = RowRecord(m_list, row);
+        if (record && record->selected) ++count;
+    }
+    return count;
+}
+
+void CGsvList::UpdateSelectionCount() {
+    HWND backup = ::GetDlgItem(m_hWnd, IDC_GSV_BACKUP);
+    ::EnableWindow(backup, FALSE);
+    const int count = SelectedGameCount();
+    if (count > 0) ::EnableWindow(backup, TRUE);
+    SetItem(L"count", SelectionCountText(count));
+}
+
+// The picks are handed over whole before the main window starts the
+// thread; this dialog does not touch them again.
+void CGsvList::OnBackup() {
+    g_BackupCounters = BackupCounters();
+    g_vecBackupPicks.clear();
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        const _tagTaskInfo* record = RowRecord(m_list, row);
+        if (record && record->selected) g_vecBackupPicks.push_back(*record);
+    }
+    if (CWnd* main = m_pParentWnd) ::PostMessageW(main->m_hWnd, UM_BACKUP_SELECTED, 0, 0);
+    ShowMode(2);
+}
+
+void CGsvList::ShowMode(int mode) {
+    const int total = static_cast<int>(g_vecBackupPicks.size());
+    ShowControl(IDC_GSV_LIST, false);
+    ShowControl(IDC_GSV_BACKUP, false);
+    ShowControl(IDC_GSV_PROGRESS, mode == 2);
+    ShowControl(IDC_GSV_FINISH, mode == 3);
+    ShowControl(IDC_GSV_VIEW_SAVES, mode == 3);
+    for (int group = 1; group <= 3; ++group) dsSetDrawItemVisible(m_hWnd, group, group, group == mode, 0);
+    if (mode == 2) {
+        m_progress.SetPos(0);
+        SetItem(L"state", BackupProgressText(1, total));
+    } else if (mode == 3) {
+        const BackupSummary summary =
+            SummarizeBackup(g_BackupCounters.done, g_BackupCounters.failed, g_BackupCounters.lastError);
+        SetItem(L"img", summary.image);
+        SetItem(L"result", summary.result);
+        SetItem(L"error", summary.error);
+    }
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+LRESULT CGsvList::OnBackupItemDone(WPARAM, LPARAM code) {
+    BackupCounters& tally = g_BackupCounters;
+    if (code == kBackupDone) {
+        ++tally.done;
+    } else {
+        ++tally.failed;
+        tally.lastError = static_cast<int>(code);
+    }
+    const int total = static_cast<int>(g_vecBackupPicks.size());
+    const int finished = tally.done + tally.failed;
+    const int percent = total > 0 ? finished * 100 / total : 0;
+    m_progress.SetPos(percent);
+    if (percent < 100) SetItem(L"state", BackupProgressText(finished + 1, total));
+    return 0;
+}
+
+LRESULT CGsvList::OnBackupAllDone(WPARAM, LPARAM) {
+    ShowMode(3);
+    return 0;
+}
+
+void CGsvList::OnViewSaves() {
+    g_bShowMySaves = 1;
+    g_bShowNetSaves = 0;
+    if (auto* main = static_cast<CQelPhoneManagerDlg*>(m_pParentWnd)) main->OnAppsTab();
+    OnCancel();
+}
+
+void CGsvList::OnCancel() {
+    StopFillThread();
+    CDialogEx::OnCancel();
+}
+
+void CGsvList::StopFillThread() {
+    if (m_stopFill) SetEvent(m_stopFill);
+    if (m_fillThread) {
+        WaitForSingleObject(m_fillThread, INFINITE);
+        CloseHandle(m_fillThread);
+        m_fillThread = nullptr;
+    }
+    if (m_stopFill) CloseHandle(m_stopFill);
+    m_stopFill = nullptr;
+}
+
+void CGsvList::OnItemInserted(NMHDR*, LRESULT* result) {
+    if (m_list.GetItemCount() > 5) m_list.SetColumnWidth(0, kNarrowColumn);
+    *result = 0;
+}
+
+void CGsvList::OnItemDeleted(NMHDR* notify, LRESULT* result) {
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(notify);
+    delete reinterpret_cast<_tagTaskInfo*>(change->lParam);
+    if (m_list.GetItemCount() < 7) m_list.SetColumnWidth(0, kWideColumn);
+    *result = 0;
+}
+
+void CGsvList::ShowControl(int id, bool show) {
+    if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+void CGsvList::SetItem(const wchar_t* item, const std::wstring& value) {
+    dsSetDrawItemValue(m_hWnd, item, value.c_str(), 1);
+}
