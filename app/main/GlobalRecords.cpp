@@ -99,22 +99,6 @@ QelInstallCallBack& InitFixedFields(QelInstallCallBack& request) {
     return request;
 }
 
-namespace {
-
-CRITICAL_SECTION* CurrentPackageSection() {
-    static CRITICAL_SECTION* section = [] {
-        auto* made = new CRITICAL_SECTION;
-        InitializeCriticalSection(made);
-        return made;
-    }();
-    return section;
-}
-
-}  // namespace
-
-CurrentPackageLock::CurrentPackageLock() { EnterCriticalSection(CurrentPackageSection()); }
-CurrentPackageLock::~CurrentPackageLock() { LeaveCriticalSection(CurrentPackageSection()); }
-
 QelGpkSpace::QelGpkInfoElement& ResetGpkInfo(QelGpkSpace::QelGpkInfoElement& info) {
     info.label[0] = 0;
     info.permissionCount = 0;

@@ -99,16 +99,6 @@ struct appInfostr {
     unsigned char isGpk = 0;
 };
 
-// Held by whoever fills the current imported-package record (g_CurPackage),
-// from its filling to the end of its use of the values.
-class CurrentPackageLock {
-public:
-    CurrentPackageLock();
-    ~CurrentPackageLock();
-    CurrentPackageLock(const CurrentPackageLock&) = delete;
-    CurrentPackageLock& operator=(const CurrentPackageLock&) = delete;
-};
-
 // Whole copies of the shared records under one lock, so no reader sees a
 // text half written.
 _tagAdbPhoneProps CopyAdbPhoneProps();

@@ -2,12 +2,15 @@
 // WM_COPYDATA fill the pending-file list; an import thread reads each
 // package (GPK manifest, APK badging, save database), writes its icon and
 // adds a row "等待安装" to the task pane. Import threads run one at a time
-// under the import lock; rows are added on the pane's own thread.
+// under the import lock; rows are added on the pane's own thread. The
+// current imported-package record is filled and copied under its lock,
+// which is never held while the pane is asked.
 #include <windows.h>
 #include <process.h>
 #include <shellapi.h>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "QelGpk.h"
 #include "QelPhoneManagerDlg.h"
 #include "aapt_runner.h"
+#include "gsv_database.h"
 #include "import_rules.h"
 #include "install_worker.h"
 #include "package_import.h"
@@ -117,19 +121,23 @@ Outcome ImportGpk(ImportJob& job, const std::wstring& path) {
     const std::wstring iconPath = ImportIconPath(icons, packageName.GetString(), versionName.GetString());
     SaveIconPng(path, iconPath);
 
-    CurrentPackageLock hold;
-    appInfostr& record = g_CurPackage;
-    record.displayName = label;
-    record.packagePath = path.c_str();
-    record.packageName = packageName;
-    record.icon = iconPath.c_str();
-    record.fileSize = record.gpkFileSize = fileSize;
-    record.versionText = record.versionName = versionName;
-    record.versionCode = versionCode;
-    record.type = L"gpk";
-    record.dataFolder = dataFolder;
-    record.extractFolder = (Helper().GetAppDir() + L"\\~" + packageName.GetString()).c_str();
-    record.isGpk = 1;
+    appInfostr record;
+    {
+        std::lock_guard<std::mutex> hold(CurrentPackageLock());
+        appInfostr& current = g_CurPackage;
+        current.displayName = label;
+        current.packagePath = path.c_str();
+        current.packageName = packageName;
+        current.icon = iconPath.c_str();
+        current.fileSize = current.gpkFileSize = fileSize;
+        current.versionText = current.versionName = versionName;
+        current.versionCode = versionCode;
+        current.type = L"gpk";
+        current.dataFolder = dataFolder;
+        current.extractFolder = (Helper().GetAppDir() + L"\\~" + packageName.GetString()).c_str();
+        current.isGpk = 1;
+        record = current;
+    }
 
     _tagTaskInfo row;
     row.taskId = NextTaskId();
@@ -145,14 +153,19 @@ Outcome ImportGpk(ImportJob& job, const std::wstring& path) {
 }
 
 Outcome ImportApk(ImportJob& job, const std::wstring& path) {
-    CurrentPackageLock hold;
-    appInfostr& record = g_CurPackage;
-    if (!AaptParseApkBadging(path.c_str())) return Outcome::Skipped;
+    appInfostr record;
+    std::wstring iconPath;
+    {
+        std::lock_guard<std::mutex> hold(CurrentPackageLock());
+        if (!AaptParseApkBadging(path.c_str())) return Outcome::Skipped;
+        record = g_CurPackage;
+        const std::wstring icons = IconFolder();
+        if (icons.empty()) return Outcome::NoFolder;
+        iconPath = ImportIconPath(icons, record.packageName.GetString(), record.versionName.GetString());
+        // The icon entry is read from the current record.
+        Helper().ExtractPackageIcon(Helper().WideToAnsi(iconPath.c_str()));
+    }
     if (HasPackageRow(job, record.packageName)) return Outcome::Skipped;
-    const std::wstring icons = IconFolder();
-    if (icons.empty()) return Outcome::NoFolder;
-    const std::wstring iconPath = ImportIconPath(icons, record.packageName.GetString(), record.versionName.GetString());
-    Helper().ExtractPackageIcon(Helper().WideToAnsi(iconPath.c_str()));
 
     _tagTaskInfo row;
     row.taskId = NextTaskId();
@@ -177,12 +190,20 @@ Outcome ImportGsv(ImportJob& job, const std::wstring& path) {
     ZeroMemory(info.get(), sizeof *info);
     if (!ParseGsvInfo((path + L"\\" + database).c_str(), info.get())) return Outcome::Skipped;
 
-    CurrentPackageLock hold;
-    appInfostr& record = g_CurPackage;
-    // A save database that names no game must not pass for the package
-    // the previous import read.
+    // The save reader fills a copy of the current record, which then takes
+    // the copy's values; a database that names no game must not pass for
+    // the package the previous import read.
+    appInfostr record;
+    {
+        std::lock_guard<std::mutex> hold(CurrentPackageLock());
+        record = g_CurPackage;
+    }
     record.packageName.Empty();
-    Helper().ReadGsvDatabase(Helper().WideToAnsi((app + L"\\temp\\" + database).c_str()), path);
+    ReadGsvRecord(Helper().WideToAnsi((app + L"\\temp\\" + database).c_str()), path, record);
+    {
+        std::lock_guard<std::mutex> hold(CurrentPackageLock());
+        g_CurPackage = record;
+    }
     if (record.packageName.IsEmpty() || HasPackageRow(job, record.packageName)) return Outcome::Skipped;
 
     _tagTaskInfo row;

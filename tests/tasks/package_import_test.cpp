@@ -16,6 +16,7 @@
 
 #include "CommonHelper.h"
 #include "GlobalRecords.h"
+#include "gsv_fixture.h"
 #include "main_window_fixture.h"
 #include "package_fixtures.h"
 #include "package_import.h"
@@ -86,14 +87,13 @@ class PackageImport : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         phone = new PhoneFolder;
-        dialog = OpenMainWindow();
-        // Rows stay as the import left them; the tests move them by hand.
-        if (dialog) dialog->KillTimer(1), dialog->KillTimer(2);
+        // No timer runs: rows stay as the import left them, the tests move
+        // them by hand.
+        dialog = OpenMainWindow(false);
     }
     static void TearDownTestSuite() {
         PumpUntil([] { return ImportThreadsRunning() == 0; });
-        if (dialog) dialog->DestroyWindow();
-        CloseMainWindow(dialog);
+        if (dialog) CloseMainWindow(dialog);
         delete phone;
     }
     void SetUp() override { ASSERT_NE(dialog, nullptr); }
@@ -199,6 +199,35 @@ TEST_F(PackageImport, DISABLED_DroppedPackagesBecomeRowsWithTheirInformationAndI
     EXPECT_EQ(Pending(text), nullptr);
 }
 
+// Two saves of one game give one row; a save that names no game gives none.
+TEST_F(PackageImport, DISABLED_SavePackagesBecomeOneRowPerGame) {
+    qel_fixture::SaveValues save{"星际 跑酷", "com.t.save", "3.0", "玩家", "存档一", qel_fixture::SolidPng(8, 0x0000FFFF)};
+    const std::wstring first = folder / L"存档 一.GSV", second = folder / L"存档二.gsv", nameless = folder / L"无名.gsv";
+    ASSERT_TRUE(qel_fixture::WriteSavePackage(first, save, "level 9"));
+    ASSERT_TRUE(qel_fixture::WriteSavePackage(second, save, "level 10"));
+    save.packageName.clear();
+    ASSERT_TRUE(qel_fixture::WriteSavePackage(nameless, save, "level 1"));
+
+    SendMessageW(*dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({nameless, first, second})), 0);
+    ASSERT_TRUE(ImportsDone());
+    EXPECT_EQ(RowCount(L"com.t.save"), 1);
+    EXPECT_EQ(Pending(nameless), nullptr);
+    const _tagTaskInfo* row = Row(L"com.t.save");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->filePath, first.c_str());
+    EXPECT_EQ(row->name, L"[存档] 星际 跑酷");
+    EXPECT_EQ(row->type, L"gsv");
+    EXPECT_EQ(row->versionName, L"3.0");
+    EXPECT_EQ(row->state, L"等待安装");
+    EXPECT_FALSE(row->sizeText.IsEmpty());
+    EXPECT_EQ(qel_test::ReadFileBytes(row->iconPath.GetString()), qel_fixture::SolidPng(8, 0x0000FFFF))
+        << Utf8(row->iconPath.GetString());
+    const appInfostr* record = Pending(first);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->type, L"gsv");
+    EXPECT_EQ(record->savePath, first.c_str());
+}
+
 // Runs this test program again as a second start: it hands the text in
 // QEL_HANDOVER_TEXT to the window titled "Tobrelin游戏助手" the way the
 // program's own second start does. Only the child runs it.
@@ -233,7 +262,6 @@ TEST_F(PackageImport, DISABLED_OnlyTheOwnSecondStartQueuesWithoutAskingTheUser) 
     const std::wstring own = folder / L"own.gpk", foreign = folder / L"foreign.gpk";
     ASSERT_TRUE(WriteGpk(own, "com.t.own"));
     ASSERT_TRUE(WriteGpk(foreign, "com.t.foreign"));
-    // No install starts during the test: timer 1 is off.
     g_bAutoInstall = 1;
     g_bPhoneConnected = 1;
 
@@ -262,20 +290,19 @@ TEST_F(PackageImport, DISABLED_OnlyTheOwnSecondStartQueuesWithoutAskingTheUser) 
 
 std::wstring s_question;
 
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (wcscmp(name, L"#32770") != 0 || !GetDlgItem(window, 0xFFFF) || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
 // Reads the question box over the main window and answers No.
 unsigned __stdcall AnswerNo(void* main) {
     for (int i = 0; i < kPolls; ++i, Sleep(250)) {
         HWND box = nullptr;
-        EnumWindows(
-            [](HWND window, LPARAM found) -> BOOL {
-                wchar_t name[16] = L"";
-                GetClassNameW(window, name, 16);
-                if (wcscmp(name, L"#32770") != 0 || !GetDlgItem(window, 0xFFFF) || !IsWindowVisible(window))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(found) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&box));
+        EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&box));
         if (!box || box == static_cast<HWND>(main)) continue;
         wchar_t text[256] = L"";
         GetDlgItemTextW(box, 0xFFFF, text, 256);

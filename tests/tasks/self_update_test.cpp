@@ -59,16 +59,7 @@ public:
     // The dialog once its check has shown a result, or null.
     HWND Dialog() const {
         HWND found = nullptr;
-        EnumThreadWindows(
-            id_,
-            [](HWND window, LPARAM out) -> BOOL {
-                wchar_t name[16] = L"";
-                GetClassNameW(window, name, 16);
-                if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-                *reinterpret_cast<HWND*>(out) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(id_, &FindDialog, reinterpret_cast<LPARAM>(&found));
         return found;
     }
     HWND WaitForCue(const std::wstring& start) const {
@@ -79,6 +70,13 @@ public:
     bool Ended() const { return WaitForSingleObject(handle_, kPolls * 250) == WAIT_OBJECT_0; }
 
 private:
+    static BOOL CALLBACK FindDialog(HWND window, LPARAM out) {
+        wchar_t name[16] = L"";
+        GetClassNameW(window, name, 16);
+        if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+    }
     static unsigned __stdcall FromMenu(void* main) {
         static_cast<CQelPhoneManagerDlg*>(main)->OnCheckUpdate();
         return 0;
