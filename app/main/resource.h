@@ -79,3 +79,5 @@
 
 // The share dialog of the network saves.
 #define IDD_GSV_LIST_NET 142
+// Self-update (import): the update dialog's template.
+#define IDD_SELF_UPDATE 134

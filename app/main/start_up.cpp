@@ -50,11 +50,18 @@ void AllowMessagesThroughFilter() {
 }
 
 bool SendHandOver(HWND target, const std::wstring& text) {
+    // The sender names a window of its own: by it the running instance
+    // tells its own second start from any other program.
+    HWND sender = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     COPYDATASTRUCT data{};
     data.dwData = 0;
     data.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(text.data());
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                               SMTO_BLOCK | SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &answer) != 0;
+    const bool answered = SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                              reinterpret_cast<LPARAM>(&data), SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                                              kHandOverTimeoutMs, &answer) != 0;
+    if (sender) DestroyWindow(sender);
+    return answered;
 }

@@ -21,6 +21,7 @@ std::wstring GetQuotedArgument(const wchar_t* commandLine);
 // Lets WM_DROPFILES, WM_COPYDATA and 0x49 through the privilege filter where
 // the system has one.
 void AllowMessagesThroughFilter();
-// Sends the text by WM_COPYDATA (no sender window, dwData 0, UTF-16 without
-// a terminator); false when the receiver did not answer in time.
+// Sends the text by WM_COPYDATA (wParam a message-only window of this
+// process, dwData 0, UTF-16 without a terminator); false when the receiver
+// did not answer in time.
 bool SendHandOver(HWND target, const std::wstring& text);

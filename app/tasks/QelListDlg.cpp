@@ -14,11 +14,15 @@
 #include "dskinlite.h"
 #include "main_layout.h"
 #include "install_worker.h"
+#include "package_import.h"
 
 int g_bDeleteDownloadedFile = 0;
 int g_bRemoveDownloadingRow = 0;
 
 namespace {
+
+// Work a worker thread hands to the pane (lParam: the std::function).
+const UINT kRunOnPaneThread = WM_APP + 0x117;
 
 const int kWideColumn = 478, kNarrowColumn = 460;  // the narrow one leaves room for the scroll bar
 
@@ -233,6 +237,16 @@ bool CQelListDlg::HasTaskRow(const CString& packageName, const CString& versionN
     return false;
 }
 
+bool CQelListDlg::HasPackageRow(const CString& packageName) const {
+    for (int row = 0; row < m_listDownload.GetItemCount(); ++row)
+        if (TaskAt(row) && TaskAt(row)->packageName == packageName) return true;
+    return false;
+}
+
+void CQelListDlg::RunOnPaneThread(const std::function<void()>& work) {
+    if (m_hWnd) ::SendMessageW(m_hWnd, kRunOnPaneThread, 0, reinterpret_cast<LPARAM>(&work));
+}
+
 void CQelListDlg::RedrawTaskRow(int row) {
     _tagTaskInfo* task = TaskAt(row);
     if (!task) return;
@@ -295,6 +309,7 @@ void CQelListDlg::QueueInstallRow(int row) {
     _tagTaskInfo* task = TaskAt(row);
     if (!task || !(Has(task->state, L"等待安装") || Has(task->state, L"安装失败"))) return;
     task->state = L"安装队列中,准备安装";
+    ConfirmImportedRow(task->taskId);
     RedrawTaskRow(row);
 }
 
@@ -452,6 +467,11 @@ void CQelListDlg::OnOpenFolder() {
 BOOL CQelListDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == UM_SKIN_ITEM_CLICK && lParam)
         OnSkinItemClick(static_cast<int>(wParam), reinterpret_cast<const wchar_t*>(lParam));
+    if (message == kRunOnPaneThread && lParam) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        *result = 0;
+        return TRUE;
+    }
     return CDialogEx::OnWndMsg(message, wParam, lParam, result);
 }
 

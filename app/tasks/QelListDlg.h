@@ -4,6 +4,7 @@
 // _tagTaskInfo, owned by the row; rows are found by task id, never by place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     void RemoveFinishedRow(int row);
     // An in-progress row of that package and version (exact comparison).
     bool HasTaskRow(const CString& packageName, const CString& versionName) const;
+    // An in-progress row of that package, whatever its version.
+    bool HasPackageRow(const CString& packageName) const;
+    // Runs work on the pane's thread and waits for it: a worker thread
+    // changes the lists only this way, so no row changes under the timers.
+    void RunOnPaneThread(const std::function<void()>& work);
     // InstallBusy: whether a row is checking, installing, unpacking or copying.
     void UpdateInstallBusy();
     // Rewrites the three task files on a thread of its own.

@@ -9,6 +9,7 @@
 #include "dskinlite.h"
 #include "install_rules.h"
 #include "install_worker.h"
+#include "package_import.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ void CQelPhoneManagerDlg::OnTimer(UINT_PTR timerId) {
         for (int row = 0; row < list.GetItemCount(); ++row) {
             _tagTaskInfo* task = RowAt(list, row);
             if (!task) continue;
-            const std::wstring next = PromotedState(StateOf(*task), g_bAutoInstall, g_bPhoneConnected);
+            // A package another program asked for waits for the user's start.
+            const int autoInstall = AwaitsImportConfirmation(task->taskId) ? 0 : g_bAutoInstall;
+            const std::wstring next = PromotedState(StateOf(*task), autoInstall, g_bPhoneConnected);
             if (next.empty()) continue;
             task->state = next.c_str();
             m_listDlg.RedrawTaskRow(row);

@@ -4,6 +4,7 @@
 
 #include <json/json.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <vector>
@@ -99,4 +100,22 @@ bool KeepSetupWhenAnnounced(const std::wstring& path, const UpdateInfo& announce
     if (SetupMatchesAnnouncement(path, announced)) return true;
     DeleteFileW(path.c_str());
     return false;
+}
+
+std::wstring UpdateSpeedMeter::Sample(unsigned long long received, unsigned tick) {
+    std::wstring text;
+    if (previousReceived_ && previousTick_ && tick != previousTick_ && received >= previousReceived_) {
+        latest_ = (received - previousReceived_) / (tick - previousTick_);
+        const unsigned long long average = (latest_ + older_[0] + older_[1] + older_[2]) / 4;
+        wchar_t shown[32];
+        if (average > 1000) swprintf(shown, 32, L"%.2f MB/S", average / 1000.0);
+        else swprintf(shown, 32, L"%d KB/S", static_cast<int>(average));
+        text = shown;
+    }
+    older_[2] = older_[1];
+    older_[1] = older_[0];
+    older_[0] = latest_;
+    previousReceived_ = received;
+    previousTick_ = tick;
+    return text;
 }

@@ -34,3 +34,18 @@ bool SetupMatchesAnnouncement(const std::wstring& path, const UpdateInfo& announ
 // setup that does not is deleted so it is never started later by hand.
 // True when it matches.
 bool KeepSetupWhenAnnounced(const std::wstring& path, const UpdateInfo& announced);
+
+// The self-update download's speed text, one sample per query of the
+// engine: bytes per millisecond (counted as KB/S) since the previous query,
+// shown as the average of this sample and the three before it. Empty until
+// two queries in a row have seen received bytes.
+class UpdateSpeedMeter {
+public:
+    std::wstring Sample(unsigned long long received, unsigned tick);
+
+private:
+    unsigned long long older_[3] = {0, 0, 0};  // newest first
+    unsigned long long latest_ = 0;
+    unsigned long long previousReceived_ = 0;
+    unsigned previousTick_ = 0;
+};

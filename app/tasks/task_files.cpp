@@ -7,6 +7,7 @@
 
 #include "CommonHelper.h"
 #include "QelPhoneManagerDlg.h"
+#include "package_import.h"
 #include "task_file_format.h"
 
 namespace {
@@ -57,8 +58,11 @@ std::vector<std::wstring> ReadTaskFile(const wchar_t* name) {
 }  // namespace
 
 void CQelListDlg::Snapshot(std::vector<_tagTaskInfo>& inProgress, std::vector<_tagTaskInfo>& finished) const {
+    // A package another program asked for and the user has not started is
+    // not kept: after a restart it would pass for one the user queued.
     for (int row = 0; row < m_listDownload.GetItemCount(); ++row)
-        if (const _tagTaskInfo* task = TaskAt(row)) inProgress.push_back(*task);
+        if (const _tagTaskInfo* task = TaskAt(row); task && !AwaitsImportConfirmation(task->taskId))
+            inProgress.push_back(*task);
     for (int row = 0; row < m_listFinish.GetItemCount(); ++row)
         if (const _tagTaskInfo* task = FinishedAt(row)) finished.push_back(*task);
 }

@@ -9,6 +9,10 @@ GAMES = [APK, GPK]
 
 ICON = "icon.png"
 SETUP = "QelSetup.exe"
+# The version the update service names: the program's own unless a test
+# puts another into this served file.
+SETUP_VERSION = "1.0.0.1"
+SETUP_VERSION_FILE = "update_version.txt"
 GOOGLE_SERVICES = {0: "gs_small.apk", 1: "gs_large.apk"}
 
 # Network saves as the save list describes them; the first one's package is

@@ -89,8 +89,22 @@ def google_services(request, state):
 
 
 def self_update(request, state):
-    row = {"version": "9.0.0.0", "path": "http://%s/files/%s" % (host_of(request), catalog.SETUP),
-           "note": "1. 修复已知问题\r\n2. 提升下载速度"}
+    """Announces the setup served as /files/QelSetup.exe with its size and
+    MD5, read when asked (a test may replace the file). The version is the
+    program's own, so no window opens an update dialog by itself, unless
+    /files/update_version.txt names another."""
+    setup = state.find_file(catalog.SETUP)
+    data = b""
+    if setup:
+        with open(setup, "rb") as f:
+            data = f.read()
+    version_file = state.find_file(catalog.SETUP_VERSION_FILE)
+    version = catalog.SETUP_VERSION
+    if version_file:
+        with open(version_file, encoding="utf-8") as f:
+            version = f.read().strip()
+    row = {"version": version, "path": "http://%s/files/%s" % (host_of(request), catalog.SETUP),
+           "note": "1. 修复已知问题\r\n2. 提升下载速度", "size": len(data), "md5": hashlib.md5(data).hexdigest()}
     return Reply(200, json.dumps({"rows": [row]}, ensure_ascii=False).encode("utf-8"),
                          "application/json; charset=utf-8")
 

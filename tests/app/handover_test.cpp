@@ -48,7 +48,7 @@ TEST(CommandLine, PackageArgument) {
 
 // What a WM_COPYDATA brought, byte for byte.
 struct CopyData {
-    WPARAM wParam;
+    DWORD senderProcess;  // of the window in wParam, 0 for none
     ULONG_PTR dwData;
     DWORD cbData;
     std::string bytes;
@@ -58,7 +58,9 @@ std::vector<CopyData> g_received;
 LRESULT CALLBACK StandInProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COPYDATA) {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        g_received.push_back({wParam, data->dwData, data->cbData,
+        DWORD sender = 0;
+        if (wParam) GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), &sender);
+        g_received.push_back({sender, data->dwData, data->cbData,
                               std::string(static_cast<const char*>(data->lpData), data->cbData)});
         return TRUE;
     }
@@ -120,7 +122,10 @@ TEST_F(HandOver, APackageGoesToTheRunningWindowByteForByte) {
     ASSERT_EQ(1u, g_received.size());
     const CopyData& got = g_received[0];
     const std::wstring text = L"qel:installpath|D:\\下载\\game.GPK";
-    EXPECT_EQ(0u, got.wParam);
+    // The sender names a window of its own process, by which the running
+    // instance knows its own second start.
+    EXPECT_NE(0u, got.senderProcess);
+    EXPECT_NE(GetCurrentProcessId(), got.senderProcess);
     EXPECT_EQ(0u, got.dwData);
     EXPECT_EQ(text.size() * 2, got.cbData);
     EXPECT_EQ(Utf16Bytes(text), got.bytes);

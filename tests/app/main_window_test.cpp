@@ -74,7 +74,10 @@ CQelPhoneManagerDlg* MainWindow::s_dialog = nullptr;
 
 TEST_F(MainWindow, TitleFindsTheWindowAndTheCommandLinePackageIsQueued) {
     EXPECT_EQ(Main(), FindWindowW(nullptr, L"Tobrelin游戏助手"));
-    EXPECT_EQ(std::vector<std::wstring>{L"D:\\dl\\first.gpk"}, g_vecPendingImports);
+    // The import thread took the package over: the list is free for the
+    // next drop or hand-over.
+    EXPECT_EQ(L"D:\\dl\\first.gpk", g_strPendingPackage);
+    EXPECT_TRUE(g_vecPendingImports.empty());
 }
 
 TEST_F(MainWindow, EveryControlHasItsPlaceAndState) {

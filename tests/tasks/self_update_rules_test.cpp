@@ -97,4 +97,28 @@ TEST(KeepSetupWhenAnnounced, RunsOnlyAnAnnouncedMatchElseDeletes) {
     EXPECT_FALSE(KeepSetupWhenAnnounced(dir / L"missing.exe", announced));
 }
 
+// Speed texts, one query every 500 ms: nothing until two queries in a row
+// saw bytes, then the average of the last four samples (those not yet
+// taken count 0).
+TEST(UpdateSpeedMeter, AveragesTheLastFourSamples) {
+    UpdateSpeedMeter meter;
+    const struct {
+        unsigned long long received;
+        unsigned tick;
+        const wchar_t* text;
+    } polls[] = {
+        {0, 1000, L""},                     // nothing received yet
+        {100000, 1500, L""},                // the first sample needs a previous one
+        {300000, 2000, L"100 KB/S"},        // 400 B/ms, a quarter of it
+        {700000, 2500, L"300 KB/S"},        // (800 + 400) / 4
+        {1700000, 3000, L"800 KB/S"},       // (2000 + 800 + 400) / 4
+        {5700000, 3500, L"2.80 MB/S"},      // (8000 + 2000 + 800 + 400) / 4
+        {5700000, 3500, L""},               // no time passed: no new text
+    };
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.received);
+        EXPECT_EQ(meter.Sample(poll.received, poll.tick), poll.text);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 its libraries read them."""
 
 import gzip
+import hashlib
 import html
 import json
 import os
@@ -59,8 +60,12 @@ class ServicesTest(StandInFixture):
                         "links lead back to the host the caller used")
 
     def test_json_services(self):
+        self.assertEqual(self.control(b"files?name=QelSetup.exe", b"MZ setup")[0], 200)
         rows = json.loads(self.fetch("/pc/qel_helper_update.php"))["rows"]
-        self.assertEqual(set(rows[0]), {"version", "path", "note"})
+        self.assertEqual(set(rows[0]), {"version", "path", "note", "size", "md5"})
+        setup = self.fetch("/files/QelSetup.exe")
+        self.assertEqual((rows[0]["size"], rows[0]["md5"]), (len(setup), hashlib.md5(setup).hexdigest()),
+                         "the setup is announced as it is served")
         self.assertEqual(json.loads(self.fetch("/pc/qelinstaller_update.php"))["rows"][0]["version"], "2.50")
 
     def test_app_list_update_answers_for_the_asked_package(self):
