@@ -305,8 +305,12 @@ TEST(AdbDouble, FindsItsPhoneBesideIt) {
     Captured run = RunCaptured(drv + L"\\qel_adb.exe shell getprop ro.product.model", 20000);
     EXPECT_EQ("GT-I9300\r\n", run.out);
 
-    ASSERT_TRUE(DeleteFileW((drv + L"\\qel_phone.txt").c_str()));
-    run = RunCaptured(Quoted(drv + L"\\qel_adb.exe") + L" devices", 20000);
+    // A copy with nothing beside it (a file deleted under Wine may linger
+    // while the last run's handles close).
+    const std::wstring lone = phone.Path() + L"\\Program Files\\Lone";
+    ASSERT_TRUE(MakeFolders(lone));
+    ASSERT_TRUE(qel_test::CopyFileTo(qel_test::BesideTest(kAdb), lone + L"\\qel_adb.exe"));
+    run = RunCaptured(Quoted(lone + L"\\qel_adb.exe") + L" devices", 20000);
     EXPECT_EQ("", run.out);
     EXPECT_NE(std::string::npos, run.err.find("no phone folder"));
     EXPECT_EQ(1u, run.exitCode);
