@@ -26,7 +26,8 @@ if [ ! -f "$CURL_EXE" ]; then
   rm -rf "$BUILD/bench-curl"
   cp -a "$(ls -d "$CACHE"/src/x-curl_* | head -1)" "$BUILD/bench-curl"
   cp "$prefix/lib/libcurl.a" "$BUILD/bench-curl/lib/"
-  (cd "$BUILD/bench-curl/src" && CC=gcc-posix CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP" \
+  # The makefile's object folder rule can lose the race against -j4.
+  (cd "$BUILD/bench-curl/src" && mkdir -p x86_64-w64-mingw32 && CC=gcc-posix CPPFLAGS="-DHTTP_ONLY -DCURL_DISABLE_LDAP" \
      make -f Makefile.mk -j4 CROSSPREFIX=x86_64-w64-mingw32- CFG=-schannel-sspi-ipv6-unicode curl.exe >/dev/null)
 fi
 
@@ -76,6 +77,8 @@ awk -v mb="$MB" -v c="$best_curl" -v e="$best_engine" -v n="$best_native" 'BEGIN
 start_server 10485760
 engine killed.bin kill-at $((64 * 1024 * 1024)) >/dev/null 2>&1 || true
 engine killed.bin continue >/dev/null
+# The server notes a request once its connection has closed.
+for _ in $(seq 100); do [ "$(wc -l <"$WORK/log")" -ge 2 ] && break; sleep 0.1; done
 stop_server
 cmp -s "$WORK/source.bin" "$WORK/out/killed.bin" || { echo "the continued file differs from the source" >&2; exit 1; }
 awk 'NR == 1 { sent = $2 } NR == 2 { start = $1 } END {
