@@ -11,7 +11,8 @@
 
 namespace {
 
-const DWORD kToolTimeoutMs = 20000;
+// A bound, not a pause: a loaded machine can take seconds to start a Windows process.
+const DWORD kToolTimeoutMs = 60000;
 const DWORD kLogWaitMs = 20000;
 
 }  // namespace

@@ -130,6 +130,7 @@ protected:
         ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"install", L"300", SettingsFile().c_str()));
         ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"queue", L"150", SettingsFile().c_str()));
         SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
+        s_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &AfterSentMessage, nullptr, GetCurrentThreadId());
         s_phone = new PhoneFolder;
         s_agent = new AgentDouble(*s_phone);
         INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
@@ -153,6 +154,7 @@ protected:
         }));
     }
     static void TearDownTestSuite() {
+        if (s_hook) UnhookWindowsHookEx(s_hook);
         PumpUntil([] { return InstallWorkerTaskId() == 0; });
         wdj::usb_engine::StopListenDeviceEvent();
         if (s_dialog) s_dialog->DestroyWindow();
@@ -185,6 +187,14 @@ protected:
             if (GetTickCount64() >= deadline) return false;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
+    }
+
+    // The worker's progress comes as sent messages, several of which one
+    // PeekMessage may handle: each is watched as it returns.
+    static LRESULT CALLBACK AfterSentMessage(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && (sent->message == UM_INSTALL_PROGRESS || sent->message == UM_COPY_PROGRESS)) Watch();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
     static void Watch() {
@@ -241,6 +251,7 @@ protected:
     static CQelPhoneManagerDlg* s_dialog;
     static CWinApp* s_app;
     static std::map<int, std::vector<std::wstring>> s_seen;
+    static HHOOK s_hook;
     // The states a row showed while the install worker held it.
     static std::map<int, std::set<std::wstring>> s_heldStates;
     static int s_ticks[8];
@@ -251,6 +262,7 @@ AgentDouble* InstallRoad::s_agent = nullptr;
 CQelPhoneManagerDlg* InstallRoad::s_dialog = nullptr;
 CWinApp* InstallRoad::s_app = nullptr;
 std::map<int, std::vector<std::wstring>> InstallRoad::s_seen;
+HHOOK InstallRoad::s_hook = nullptr;
 std::map<int, std::set<std::wstring>> InstallRoad::s_heldStates;
 int InstallRoad::s_ticks[8] = {};
 bool InstallRoad::s_twoAtOnce = false;

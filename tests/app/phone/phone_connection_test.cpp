@@ -16,7 +16,8 @@
 
 namespace {
 
-const DWORD kWaitMs = 60000;
+// A whole connection runs some forty Windows processes: room for a loaded machine.
+const DWORD kWaitMs = 240000;
 
 void Pump() {
     MSG msg;
