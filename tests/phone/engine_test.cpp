@@ -69,6 +69,10 @@ void __stdcall OnConnect(const char* deviceId, int state, int, void* context) {
     static_cast<Arrivals<ConnectResult>*>(context)->Push({deviceId, state, context});
 }
 
+// The main program's context is a text: the simulated user allows access,
+// so no connect result is due.
+void __stdcall OnAllowedConnect(const char*, int state, int, void*) { ADD_FAILURE() << "connect result " << state; }
+
 void __stdcall OnTask(const char*, int, int, int, void*) { ADD_FAILURE() << "no engine task runs"; }
 
 template <typename Func>
@@ -127,13 +131,12 @@ struct BoundEngine {
 TEST(UsbEngine, MainProgramInterfaceReportsPlugAuthorisedUnplug) {
     PhoneFolder phone;
     Arrivals<DeviceInfo> events;
-    Arrivals<ConnectResult> connects;
     int listened = 0;
     std::thread listener([&] { listened = StartListenDeviceEvent(OnDevice, &events); });
 
     Control(L" plug");  // adb lists it "unauthorized"
     ExpectDevice(events, 1, 0, "");
-    EXPECT_EQ(1, ConnectDevice(kSerial, OnConnect, "tobrelin"));
+    EXPECT_EQ(1, ConnectDevice(kSerial, OnAllowedConnect, "tobrelin"));
     ExpectDevice(events, 1, 1, "samsung GT-I9300");
     Control(L" unplug");
     ExpectDevice(events, 0, 0, "samsung GT-I9300");

@@ -147,10 +147,11 @@ void DeviceWatch::Run() {
 void DeviceWatch::Look() {
     // A list adb could not give (busy, slow, restarting) says nothing about
     // the phones: taking it for "none" would pull out a phone mid-install.
-    // Connect requests are still answered: a phone adb does not list is not
-    // reachable.
+    // Connect requests wait for a list too; only without adb at all is a
+    // phone plainly not reachable.
     std::vector<AdbDevice> seen;
     const bool listed = ListDevices(seen);
+    if (!listed && !adbPath_.empty()) return;
     CarryOutConnects(seen);
     if (!listed) return;
     Devices now;
