@@ -1,5 +1,6 @@
 #include "agent_session.h"
 
+#include "Wnd.h"
 #include "web_standin.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,23 @@ std::vector<std::vector<std::string>> StatisticsEvents(const std::string& number
         events.push_back(fields);
     }
     return events;
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs) {
+    const ULONGLONG deadline = GetTickCount64() + boundMs;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
 }

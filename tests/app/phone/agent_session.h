@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "phone_fixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,9 @@ void MakeReady(const PhoneFolder& phone);
 // The fields of each statistics event of this number that reached the web
 // stand-in, in the order they came.
 std::vector<std::vector<std::string>> StatisticsEvents(const std::string& number);
+
+// Handles this thread's pending window messages.
+void Pump();
+// Handles window messages until done() holds, at most boundMs; by default
+// room for a whole connection (some forty Windows processes) on a loaded machine.
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 240000);

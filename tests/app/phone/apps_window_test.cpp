@@ -18,28 +18,6 @@
 
 namespace {
 
-// A whole connection runs some forty Windows processes: room for a loaded machine.
-const DWORD kWaitMs = 240000;
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const ULONGLONG deadline = GetTickCount64() + kWaitMs;
-    while (!done()) {
-        if (GetTickCount64() >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
-
 std::wstring RowValue(HWND list, int row, const wchar_t* item) {
     wchar_t text[MAX_PATH] = {};
     dsGetDrawItemValueEx(list, row, 0, item, text, MAX_PATH);
