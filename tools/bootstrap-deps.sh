@@ -17,15 +17,40 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 
 log() { echo "[deps] $*" >&2; }
 
+# Downloads the source packages the cache lacks, each at the newest version
+# the archive serves.
 fetch_sources() {
   mkdir -p "$SRC"
+  rm -rf "$SRC"/.part-*   # left by a run that was killed mid-download
   local need=()
   for p in "${SOURCE_PACKAGES[@]}"; do
     ls "$SRC"/"${p}"_*.dsc >/dev/null 2>&1 || need+=("$p")
   done
   [ ${#need[@]} -eq 0 ] && return
   log "downloading sources: ${need[*]}"
-  (cd "$SRC" && apt-get source --download-only -qq "${need[@]}" >&2)
+  python3 "$HERE/fetch_sources.py" "$SRC" "${need[@]}" >/dev/null
+}
+
+# Under CI every source package is downloaded again into an empty folder, by
+# the same code a fresh machine runs, so a source the archive stopped serving
+# fails the run instead of hiding behind the cache. Where the archive now
+# serves another version, that one replaces the cached source (and so changes
+# the key: the libraries are built again).
+prove_sources() {
+  local fresh line p version dsc
+  fresh=$(mktemp -d)
+  log "downloading every source package into an empty folder"
+  python3 "$HERE/fetch_sources.py" "$fresh" "${SOURCE_PACKAGES[@]}" > "$fresh/.versions"
+  while read -r p version dsc; do
+    if [ ! -f "$SRC/$dsc" ]; then
+      log "$p: the archive now serves $version; replacing the cached source"
+      rm -rf "$SRC"/"${p}"_* "$SRC"/x-"${p}"_* "$SRC/sqlite-amalgamation"
+      for f in "$fresh"/"${p}"_*; do [[ $f == *.dsc ]] || mv "$f" "$SRC/"; done
+      mv "$fresh/$dsc" "$SRC/"
+    fi
+  done < "$fresh/.versions"
+  rm -rf "$fresh"
+  log "every source package downloads"
 }
 
 # Extracted source folder of a package (extracts once, Debian patches applied).
@@ -196,6 +221,7 @@ build_target() {
 
 main() {
   fetch_sources
+  if [ "${CI:-}" = true ]; then prove_sources; fi
   # Extract once before the targets build side by side.
   local p
   for p in "${SOURCE_PACKAGES[@]}"; do source_dir "$p" >/dev/null; done
