@@ -7,11 +7,26 @@ enable_testing()
 # cross-process flag) that no other test of the run touches. X11 gives it such
 # a prefix whose windows are drawn on an X server of its own (screenshots).
 # WEB starts a web stand-in of its own for the test (testing/web) and names
-# it in QEL_WEB_PORT and QEL_WEB_HOST.
+# it in QEL_WEB_PORT and QEL_WEB_HOST. SIGNED signs the test program with the
+# "own" test signer and builds the setup probe signed by each test signer
+# (testing/CMakeLists.txt).
+find_program(QEL_OPENSSL openssl REQUIRED)
+find_program(QEL_OSSLSIGNCODE osslsigncode REQUIRED)
+set(QEL_TEST_SIGNERS ${CMAKE_BINARY_DIR}/test-signers)
+
 function(qel_add_test name)
-  cmake_parse_arguments(T "OWN_PREFIX;X11;WEB" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "OWN_PREFIX;X11;WEB;SIGNED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE qel_test_main ${T_LIBS})
+  if(T_SIGNED)
+    add_dependencies(${name} test_signers)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE:${name}>.signed
+      COMMAND ${QEL_OSSLSIGNCODE} sign -certs ${QEL_TEST_SIGNERS}/own.crt -key ${QEL_TEST_SIGNERS}/own.key
+              -in $<TARGET_FILE:${name}> -out $<TARGET_FILE:${name}>.signed
+      COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${name}>.signed $<TARGET_FILE:${name}>
+      VERBATIM)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "QEL_TEST_NAME=${name}")
   if(T_OWN_PREFIX)

@@ -7,7 +7,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
   mingw-w64-tools wine64 fonts-wine fonts-wqy-microhei xvfb xauth
   locales dpkg-dev cmake ninja-build googletest tcl python3 make
-  aapt android-framework-res
+  aapt android-framework-res osslsigncode openssl
 )
 
 SRC_LIST=/etc/apt/sources.list.d/qel-deb-src.sources

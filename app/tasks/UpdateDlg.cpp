@@ -11,6 +11,7 @@
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "main_layout.h"
+#include "setup_signer.h"
 #include "task_record_lock.h"
 
 namespace {
@@ -19,6 +20,17 @@ const int kBusyAnimation = 1040, kProgressBar = 1042, kNotes = 1043;
 const DWORD kCancelPauseMs = 500;
 
 bool Has(const CString& text, const wchar_t* word) { return text.Find(word) >= 0; }
+
+// The announcement comes over the same plain HTTP as the setup, so only the
+// signature of this program's own signer vouches for it. A setup without it
+// is deleted so it is never started later by hand.
+bool KeepSetupSignedLikeProgram(const std::wstring& setup) {
+    wchar_t program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (SignedBySameSigner(setup, program)) return true;
+    DeleteFileW(setup.c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -86,8 +98,9 @@ void CUpdateDlg::StopAndRelease() {
     delete_task(transfer);
 }
 
-// The setup runs only when it is the very file the service announced: a
-// changed or cut one is deleted and the download counts as failed.
+// The setup runs only when it is the very file the service announced and
+// signed like this program: any other is deleted and the download counts as
+// failed.
 LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
     CString state, filePath;
     int percent;
@@ -101,7 +114,8 @@ LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
     if (m_done || !(Has(state, L"下载失败") || Has(state, L"下载完成"))) return 0;
     m_done = true;
     StopAndRelease();
-    if (Has(state, L"下载完成") && KeepSetupWhenAnnounced(filePath.GetString(), m_update)) {
+    if (Has(state, L"下载完成") && KeepSetupWhenAnnounced(filePath.GetString(), m_update) &&
+        KeepSetupSignedLikeProgram(filePath.GetString())) {
         ShellExecuteW(nullptr, L"open", filePath, nullptr, nullptr, SW_SHOW);
         EndDialog(IDCANCEL);
         return 0;

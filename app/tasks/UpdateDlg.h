@@ -1,6 +1,7 @@
 // The self-update dialog (template 134): checks the update service, offers
 // a newer version with its notes, downloads the setup with the download
-// engine and starts it once it matches what the service announced.
+// engine and starts it once it matches what the service announced and is
+// signed by the running program's own signer.
 #pragma once
 
 #include "WndShadow.h"

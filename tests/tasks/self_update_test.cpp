@@ -1,8 +1,9 @@
 // The self-update against the web stand-in: a newer version is offered with
 // its notes, downloaded with the download engine and started; versions that
 // are newer only as texts offer nothing; a setup that differs from what the
-// service announced is deleted and never started. The "setup" is a harmless
-// probe program that only notes that it ran.
+// service announced, or that this test program's signer did not sign, is
+// deleted and never started. The "setup" is a harmless probe program that
+// only notes that it ran, signed at build time like this test program.
 #include <windows.h>
 #include <process.h>
 
@@ -101,7 +102,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(WebStandIn::Reset());
         qel_test::RemoveTree(UpdateFolder());
-        probe_ = qel_test::ReadFileBytes(qel_test::BesideTest(L"setup_probe.exe"));
+        probe_ = qel_test::ReadFileBytes(qel_test::BesideTest(L"setup_probe_own.exe"));
         ASSERT_FALSE(probe_.empty());
         ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", probe_));
     }
@@ -154,23 +155,42 @@ TEST_F(SelfUpdate, VersionsNewerOnlyAsTextsOfferNothing) {
     EXPECT_TRUE(menu.Ended());
 }
 
-// The file served after the check differs from what the service announced:
-// same size, one byte changed.
-TEST_F(SelfUpdate, ATamperedSetupIsDeletedAndNeverStarted) {
-    ASSERT_TRUE(WebStandIn::PutFile("update_version.txt", "1.0.0.10"));
-    UpdateThread menu(main_, true);
-    HWND dialog = menu.WaitForCue(L"检测到新版本：");
-    ASSERT_NE(dialog, nullptr);
+// Each is deleted, the failure shown and nothing started: a setup served
+// after the check that differs from what the service announced (one byte
+// changed), and announced ones that are unsigned or signed by another
+// signer.
+TEST_F(SelfUpdate, ASetupNotAnnouncedOrNotSignedLikeTheProgramIsDeletedAndNeverStarted) {
     std::string tampered = probe_;
     tampered[tampered.size() / 2] ^= 0x5A;
-    ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", tampered));
+    const std::string unsigned_ = qel_test::ReadFileBytes(qel_test::BesideTest(L"setup_probe.exe"));
+    const std::string other = qel_test::ReadFileBytes(qel_test::BesideTest(L"setup_probe_other.exe"));
+    const struct {
+        const char* name;
+        const std::string& announced;
+        const std::string& served;
+    } cases[] = {
+        {"tampered after the announcement", probe_, tampered},
+        {"unsigned", unsigned_, unsigned_},
+        {"other signer", other, other},
+    };
+    ASSERT_TRUE(WebStandIn::PutFile("update_version.txt", "1.0.0.10"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", c.announced));
+        UpdateThread menu(main_, true);
+        HWND dialog = menu.WaitForCue(L"检测到新版本：");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", c.served));
 
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitFor([&] { return Cue(dialog) == L"下载失败"; })) << "the failure is shown";
-    EXPECT_FALSE(qel_test::FileExists(UpdateFolder() + L"QelSetup.exe")) << "and the file deleted";
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    EXPECT_TRUE(menu.Ended());
-    EXPECT_FALSE(qel_test::FileExists(UpdateFolder() + L"setup_ran.txt"));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(WaitFor([&] { return Cue(dialog) == L"下载失败"; })) << "the failure is shown";
+        EXPECT_FALSE(qel_test::FileExists(UpdateFolder() + L"QelSetup.exe")) << "and the file deleted";
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(menu.Ended());
+        EXPECT_FALSE(qel_test::FileExists(UpdateFolder() + L"setup_ran.txt"));
+        WaitFor([] { return SelfUpdateDownloadsRunning() == 0; });
+        qel_test::RemoveTree(UpdateFolder());
+    }
 }
 
 }  // namespace
