@@ -63,11 +63,12 @@ TEST_F(AdbCommands, ErrorStreamGivesOutputAndClass) {
 }
 
 TEST_F(AdbCommands, SilentChildEndsInKillServerAndStickyClass) {
-    phone.Set("faults/-", R"({"match":"shell quiet","silent_ms":20000,"stdout":"late\r\n"})");
+    phone.Set("faults/-", R"({"match":"shell quiet","silent_ms":600000,"stdout":"late\r\n"})");
     int errorClass = 0;
     std::string output;
     EXPECT_NE(0, RunAdbCommand(Adb(L" shell quiet").c_str(), &errorClass, &output, 200));
     EXPECT_EQ("", output);
+    EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", 10000)) << "the silent adb is left running";
     EXPECT_EQ(kAdbLastErrorIdleTimeout, AdbLastError);
     const std::vector<std::string> calls = AdbCalls(phone);
     ASSERT_EQ(2u, calls.size());
