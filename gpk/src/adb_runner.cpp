@@ -139,6 +139,8 @@ int ExecuteAdbCommand(const std::wstring& commandLine, int& errorClass, std::str
             in.CloseChild();
             err.CloseChild();
             const bool timedOut = ReadChildOutput(process.hProcess, out.parent, err.parent, idleMs, outText, errText);
+            // kill-server cannot reach a child that never started talking.
+            if (timedOut) TerminateProcess(process.hProcess, 1);
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
             if (outText.empty()) outText.swap(errText);

@@ -1,7 +1,8 @@
-// aapt.exe: the asset tool double. Prints "d badging" of the package files
-// that the phone folder's state knows by file name.
+// aapt.exe: the asset tool double. Prints "d badging" of a package file as
+// the phone folder's state scripts it, else as the file itself reads.
 #include "adb_output.h"
 #include "command_line.h"
+#include "package_file.h"
 #include "phone_files.h"
 #include "phone_text.h"
 #include "tool_main.h"
@@ -19,16 +20,15 @@ int main() {
         return 1;
     }
     const std::wstring path = FromUtf8(args[2]);
-    const Json::Value state = store.Load();
-    const Json::Value* apk = FindPackageFile(state, ToUtf8(NameOf(path)));
-    if (!IsFile(path) || !apk) {
+    const Json::Value apk = DescribePackageFile(store.Load(), path);
+    if (!IsFile(path) || apk.isNull()) {
         PrintBytes(true, "ERROR: dump failed because assets could not be loaded\r\n");
         return 1;
     }
-    if ((*apk)["bad"].asBool()) {
+    if (apk["bad"].asBool()) {
         PrintBytes(true, "ERROR: dump failed because no AndroidManifest.xml found\r\n");
         return 1;
     }
-    PrintBytes(false, BadgingText(*apk));
+    PrintBytes(false, BadgingText(apk));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "adb_output.h"
 #include "adb_shell.h"
 #include "command_line.h"
+#include "package_file.h"
 #include "phone_files.h"
 #include "phone_text.h"
 
@@ -103,18 +104,18 @@ void Install(const std::vector<std::string>& words, const Json::Value& fault, Js
     }
     const bool toCard = HasOption(words, "-s");
     const std::string phoneFile = (toCard ? "/sdcard/tmp/" : "/data/local/tmp/") + BaseName(path);
-    const Json::Value* apk = FindPackageFile(state, BaseName(path));
+    const Json::Value apk = DescribePackageFile(state, FromUtf8(path));
     std::string answer = "Success";
     if (fault.isMember("install_failure")) {
         answer = "Failure [" + fault["install_failure"].asString() + "]";
-    } else if (!apk || (*apk)["bad"].asBool()) {
+    } else if (apk.isNull() || apk["bad"].asBool()) {
         answer = "Failure [INSTALL_PARSE_FAILED_NOT_APK]";
     } else if (toCard && !CardUsable(state)) {
         answer = "Failure [INSTALL_FAILED_MEDIA_UNAVAILABLE]";
-    } else if (!HasOption(words, "-r") && FindInstalled(state, (*apk)["package"].asString())) {
+    } else if (!HasOption(words, "-r") && FindInstalled(state, apk["package"].asString())) {
         answer = "Failure [INSTALL_FAILED_ALREADY_EXISTS]";
     } else {
-        InstallPackage(state, *apk, size);
+        InstallPackage(state, apk, size);
     }
     reply.Out(InstallText(size, phoneFile, answer));
 }

@@ -16,8 +16,9 @@
 // "words"), "storage" (data_total, data_free, sdcard_total, sdcard_free in
 // bytes), "push_step_ms", "packages" (installed: name, label, version_code,
 // version_name, size, install_date, type, game, data_paths, icon, save,
-// save_code), "apks" (package files the doubles know by file name: file,
-// package, version_code, version_name, label, icon, game, data_paths, bad),
+// save_code), "apks" (package files the doubles answer for by file name
+// whatever they hold: file, package, version_code, version_name, label,
+// icon, game, data_paths, bad; any other file is read as it is),
 // "phone_info" (the agent's sixteen texts), "agent_codes" (reply code per
 // event), "faults" (scripted adb faults) and "agent_faults".
 #pragma once

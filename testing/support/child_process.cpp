@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
+#include <vector>
+
 namespace qel_test {
 
 ChildProcess::~ChildProcess() {
@@ -81,6 +85,28 @@ std::string Ask(ChildProcess& probe, const std::string& command) {
     EXPECT_TRUE(probe.WriteLine(command)) << "cannot send " << command;
     EXPECT_TRUE(probe.ReadLine(reply)) << "no reply to " << command;
     return reply;
+}
+
+bool ChildrenEnd(const wchar_t* exeName, DWORD timeoutMs) {
+    std::vector<HANDLE> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId() || _wcsicmp(entry.szExeFile, exeName) != 0) continue;
+        if (HANDLE child = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) children.push_back(child);
+    }
+    CloseHandle(snapshot);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    bool ended = true;
+    for (HANDLE child : children) {
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        ended = WaitForSingleObject(child, left) == WAIT_OBJECT_0 && ended;
+        CloseHandle(child);
+    }
+    return ended;
 }
 
 std::wstring BesideTest(const std::wstring& name) {

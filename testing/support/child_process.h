@@ -36,6 +36,10 @@ private:
 // answer fails the test and gives an empty text.
 std::string Ask(ChildProcess& probe, const std::string& command);
 
+// Waits up to timeoutMs for every process named exeName that this process
+// started to end; false when one still runs then (a child left behind).
+bool ChildrenEnd(const wchar_t* exeName, DWORD timeoutMs);
+
 // Full path of a program or library beside the running test executable.
 std::wstring BesideTest(const std::wstring& name);
 

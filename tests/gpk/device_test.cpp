@@ -3,6 +3,7 @@
 // three df layouts, the reader's time-out and busy wait, and the receiver
 // hook.
 #include "QelGpk.h"
+#include "child_process.h"
 #include "phone_session.h"
 
 #include <gtest/gtest.h>
@@ -116,10 +117,11 @@ TEST(AdbRunner, OutputOnBothStreamsNeverStallsTheChild) {
 TEST(AdbRunner, TimeOutEndsOnlyItsOwnCommand) {
     PhoneFolder phone;
     MakeReady(phone);
-    phone.Set("faults/-", "{\"match\":\"get-serialno\",\"silent_ms\":20000}");
+    phone.Set("faults/-", "{\"match\":\"get-serialno\",\"silent_ms\":600000}");
     ScopedVariable idle(L"QEL_GPK_QUERY_IDLE_MS", L"5000");
     char serial[32] = {};
     EXPECT_EQ(0, GetDeviceSerialNumber(serial, sizeof serial));
+    EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", 10000)) << "the silent adb is left running";
     EXPECT_EQ("GT-I9300", Model());
     EXPECT_EQ(Calls({"get-serialno", "kill-server", "shell getprop ro.product.model"}), AdbCalls(phone));
 }

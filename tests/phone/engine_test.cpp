@@ -223,6 +223,23 @@ TEST(UsbEngine, AListAdbCannotGiveKeepsThePhone) {
     EXPECT_EQ(1, engine.stop());
 }
 
+// A started adb that never answers (under Wine, one whose first thread never
+// runs) is ended at its time-out, and the next look finds the phone.
+TEST(UsbEngine, AnAdbThatNeverAnswersHoldsNoLookBack) {
+    PhoneFolder phone;
+    phone.Set("usb", "\"ready\"");
+    phone.Set("faults/-", R"({"match":"devices -l","silent_ms":600000})");
+    SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", L"500");
+    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+    ASSERT_NE(nullptr, engine.module);
+    Arrivals<DeviceInfo> events;
+    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+    ExpectDevice(events, 1, 1, "samsung GT-I9300");
+    EXPECT_EQ(1, engine.stop());
+    SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", nullptr);
+    EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", kEventTimeoutMs)) << "the silent adb is left running";
+}
+
 TEST(UsbEngine, WithoutAdbSeesNoPhone) {
     PhoneFolder phone;
     phone.Set("usb", "\"ready\"");

@@ -5,6 +5,8 @@ namespace usb_engine_impl {
 namespace {
 
 const DWORD kPeekIntervalMs = 20;
+// How long past the time-out the caller waits for the run to end its child.
+const DWORD kEndingSlackMs = 1000;
 
 struct Handle {
     HANDLE h = nullptr;
@@ -25,11 +27,10 @@ void TakeAvailable(HANDLE pipe, std::string& text) {
     }
 }
 
-}  // namespace
-
 // The pipe is read by peeking instead of to its end: an adb that starts its
-// server hands the pipe on to the server, which never closes it.
-AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeoutMs) {
+// server hands the pipe on to the server, which never closes it. A child
+// still running at the deadline is ended.
+AdbRun CarryOut(std::wstring command, ULONGLONG deadline) {
     AdbRun run;
     Handle read, write;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -42,7 +43,6 @@ AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeo
     startup.wShowWindow = SW_HIDE;
     startup.hStdOutput = write.h;
     startup.hStdError = write.h;
-    std::wstring command = L"\"" + adbPath + L"\" " + args;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                         &process)) {
@@ -51,7 +51,6 @@ AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeo
     CloseHandle(process.hThread);
     CloseHandle(write.h);
     write.h = nullptr;
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     DWORD waited;
     do {
         TakeAvailable(read.h, run.output);
@@ -65,6 +64,60 @@ AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeo
         TerminateProcess(process.hProcess, 1);
     }
     CloseHandle(process.hProcess);
+    return run;
+}
+
+// One run, held by its caller and by the thread that carries it out; the
+// last of the two to let go frees it.
+struct SharedRun {
+    std::wstring command;
+    ULONGLONG deadline = 0;
+    HMODULE module = nullptr;  // the engine, kept loaded while the thread runs
+    HANDLE ended = nullptr;
+    AdbRun run;
+    LONG holders = 2;
+};
+
+void LetGo(SharedRun* shared) {
+    if (InterlockedDecrement(&shared->holders) != 0) return;
+    if (shared->ended) CloseHandle(shared->ended);
+    delete shared;
+}
+
+DWORD WINAPI RunThread(void* parameter) {
+    SharedRun* shared = static_cast<SharedRun*>(parameter);
+    const HMODULE module = shared->module;
+    shared->run = CarryOut(shared->command, shared->deadline);
+    SetEvent(shared->ended);
+    LetGo(shared);
+    if (module) FreeLibraryAndExitThread(module, 0);
+    return 0;
+}
+
+}  // namespace
+
+// Under Wine, CreateProcessW returns only once the child has started, and a
+// child that never gets that far would hold its caller there for good: the
+// run has a thread of its own, and the caller waits for it no longer than
+// its time-out.
+AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeoutMs) {
+    SharedRun* shared = new SharedRun;
+    shared->command = L"\"" + adbPath + L"\" " + args;
+    shared->deadline = GetTickCount64() + timeoutMs;
+    shared->ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunThread),
+                       &shared->module);
+    HANDLE thread = shared->ended ? CreateThread(nullptr, 0, RunThread, shared, 0, nullptr) : nullptr;
+    if (!thread) {
+        if (shared->module) FreeLibrary(shared->module);
+        shared->holders = 1;
+        LetGo(shared);
+        return AdbRun();
+    }
+    CloseHandle(thread);
+    AdbRun run;
+    if (WaitForSingleObject(shared->ended, timeoutMs + kEndingSlackMs) == WAIT_OBJECT_0) run = shared->run;
+    LetGo(shared);
     return run;
 }
 

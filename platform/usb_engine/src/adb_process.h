@@ -13,7 +13,9 @@ struct AdbRun {
     std::string output;     // stdout and stderr as they came, together
 };
 
-// args follow the quoted executable path on the command line.
+// args follow the quoted executable path on the command line. A child still
+// running at the time-out is ended; the caller never waits much longer,
+// even for a start that does not return.
 AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeoutMs);
 
 }  // namespace usb_engine_impl

@@ -2,6 +2,7 @@
 
 #include "adb_process.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace usb_engine_impl {
@@ -10,6 +11,15 @@ namespace {
 
 const DWORD kLookIntervalMs = 1000;
 const DWORD kAdbTimeoutMs = 20000;
+
+// A device list adb has not given by then is given up, its adb ended, and
+// the next look asks again (5000 ms; QEL_USB_DEVICES_MS, read at each look).
+DWORD DevicesTimeoutMs() {
+    wchar_t value[32] = {};
+    const DWORD n = GetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", value, 32);
+    const int parsed = n > 0 && n < 32 ? _wtoi(value) : 0;
+    return parsed > 0 ? static_cast<DWORD>(parsed) : 5000;
+}
 
 class Locked {
 public:
@@ -171,7 +181,7 @@ void DeviceWatch::Look() {
 
 bool DeviceWatch::ListDevices(std::vector<AdbDevice>& devices) {
     if (adbPath_.empty()) return false;
-    AdbRun run = RunAdb(adbPath_, L"devices -l", kAdbTimeoutMs);
+    AdbRun run = RunAdb(adbPath_, L"devices -l", DevicesTimeoutMs());
     if (!run.finished || run.exitCode) return false;
     devices = ParseDeviceList(run.output);
     return true;

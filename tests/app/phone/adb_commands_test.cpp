@@ -6,6 +6,7 @@
 #include "badging_text.h"
 #include "phone_fixture.h"
 #include "phone_services.h"
+#include "child_process.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,12 @@ TEST_F(AdbCommands, ErrorStreamGivesOutputAndClass) {
 }
 
 TEST_F(AdbCommands, SilentChildEndsInKillServerAndStickyClass) {
-    phone.Set("faults/-", R"({"match":"shell quiet","silent_ms":20000,"stdout":"late\r\n"})");
+    phone.Set("faults/-", R"({"match":"shell quiet","silent_ms":600000,"stdout":"late\r\n"})");
     int errorClass = 0;
     std::string output;
     EXPECT_NE(0, RunAdbCommand(Adb(L" shell quiet").c_str(), &errorClass, &output, 200));
     EXPECT_EQ("", output);
+    EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", 10000)) << "the silent adb is left running";
     EXPECT_EQ(kAdbLastErrorIdleTimeout, AdbLastError);
     const std::vector<std::string> calls = AdbCalls(phone);
     ASSERT_EQ(2u, calls.size());
@@ -203,6 +205,38 @@ TEST_F(AdbCommands, ForwardAndInstall) {
     EXPECT_EQ(L"com.tobrelin.market", badging.packageName);
     EXPECT_EQ(L"Tobrelin市场", badging.label);
     EXPECT_EQ(430, badging.versionCode);
+}
+
+// An APK of the user's own, which the phone's state does not list: the
+// doubles read it as real aapt does; only a file that is no APK is refused.
+TEST_F(AdbCommands, PackagesOfTheUsersOwn) {
+    qel_test::TempDir dir;
+    const std::wstring fixture = qel_test::BesideTest(L"gpk_fixtures\\full.apk");
+    const std::wstring apk = dir / L"我的 游戏.apk", damaged = dir / L"damaged.apk";
+    ASSERT_TRUE(qel_test::CopyFileTo(fixture, apk));
+    const std::string bytes = qel_test::ReadFileBytes(fixture);
+    ASSERT_TRUE(qel_test::WriteFileBytes(damaged, bytes.substr(0, bytes.size() / 2)));
+
+    qel_phone_link::ApkBadging real, read;
+    ASSERT_TRUE(qel_phone_link::ParseApkBadging(
+        qel_test::Wide(qel_test::ReadFileBytes(qel_test::BesideTest(L"gpk_fixtures\\full.badging"))), real));
+    EXPECT_TRUE(qel_phone_link::ParseApkBadging(AaptBadgingOutput(apk), read));
+    EXPECT_EQ(real.packageName, read.packageName);
+    EXPECT_EQ(real.versionName, read.versionName);
+    EXPECT_EQ(real.versionCode, read.versionCode);
+    EXPECT_EQ(real.label, read.label);
+    EXPECT_EQ(real.icon, read.icon);
+    const std::wstring refused = AaptBadgingOutput(damaged);
+    EXPECT_FALSE(qel_phone_link::ParseApkBadging(refused, read));
+    EXPECT_EQ(0u, refused.find(L"ERROR: dump failed")) << qel_test::Utf8(refused);
+
+    int errorClass = 7;
+    std::string output;
+    EXPECT_NE(0, AdbInstallApk(apk.c_str(), &errorClass, &output));
+    EXPECT_NE(std::string::npos, output.find("Success")) << output;
+    EXPECT_TRUE(AdbIsPackageInstalled(real.packageName.c_str()));
+    EXPECT_NE(0, AdbInstallApk(damaged.c_str(), &errorClass, &output));
+    EXPECT_NE(std::string::npos, output.find("Failure [INSTALL_PARSE_FAILED_NOT_APK]")) << output;
 }
 
 }  // namespace
