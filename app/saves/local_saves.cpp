@@ -138,7 +138,7 @@ void CQelPhoneManagerDlg::OnMySavesTab() {
         Show(m_hWnd, IDC_BUSY_ANIMATION, false);
     }
     if (g_bShowNetSaves) {
-        OnNetworkSavesTab();
+        ShowNetworkSaves(false);
     } else {
         OnLocalSavesTab();
     }
