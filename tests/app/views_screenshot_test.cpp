@@ -1,6 +1,7 @@
 // The screens a new user meets, drawn on an X server and kept as pictures
-// in the test output: the header and the games tab and its saves view. Each
-// picture is checked where a control could hide or clip another.
+// in the test output: the header, the games tab and its saves view and the
+// task pane. Each picture is checked where a control could hide or clip
+// another.
 #include "main_window_fixture.h"
 #include "local_saves.h"
 #include "window_picture.h"
@@ -92,6 +93,23 @@ TEST_F(Views, GamesTabLabelsItsCheckBoxAndTheSavesViewItsEmptyList) {
         << "the text of the empty list";
     dialog->OnInstalledGamesTab();
     g_bDeviceReady = 0;
+}
+
+// The pane's two tabs carry their captions before any task exists.
+TEST_F(Views, TaskPaneTabsHaveCaptionsWithoutTasks) {
+    dialog->OnTaskButton();
+    CQelListDlg& pane = dialog->m_listDlg;
+    ASSERT_TRUE(pane.IsWindowVisible());
+    pane.UpdateWindow();
+    PumpMessages();
+    const qel_test::WindowPicture shot = Picture(pane, L"task_pane");
+    ASSERT_TRUE(shot.Saved());
+    for (int tab : {1017, 1018}) {
+        const RECT r = PlaceIn(pane, tab);
+        const int middle = (r.top + r.bottom) / 2;
+        EXPECT_GE(shot.InkColumns(r.left + 4, middle - 7, r.right - 4, middle + 7, InkOnWhite).size(), 20u) << tab;
+    }
+    dialog->OnTaskButton();
 }
 
 }  // namespace
