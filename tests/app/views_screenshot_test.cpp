@@ -1,7 +1,8 @@
 // The screens a new user meets, drawn on an X server and kept as pictures
-// in the test output: the header, the games tab and its saves view and the
-// task pane. Each picture is checked where a control could hide or clip
-// another.
+// in the test output: the header, the games tab and its saves view, the
+// task pane and the backup chooser. Each picture is checked where a control
+// could hide or clip another.
+#include "BackupDlg.h"
 #include "main_window_fixture.h"
 #include "local_saves.h"
 #include "window_picture.h"
@@ -23,6 +24,8 @@ int Green(uint32_t c) { return (c >> 8) & 0xFF; }
 int Blue(uint32_t c) { return c & 0xFF; }
 // White text on the blue title bars.
 bool WhiteText(uint32_t c) { return Red(c) > 0xE0 && Green(c) > 0xE0 && Blue(c) > 0xE0; }
+// The skin's title bars run from #3a9bf5 to #1d7fe0.
+bool TitleBarBlue(uint32_t c) { return Red(c) < 0x48 && Green(c) > 0x70 && Blue(c) > 0xD8; }
 
 RECT PlaceIn(HWND parent, int id) {
     RECT r;
@@ -44,6 +47,11 @@ protected:
         dialog = nullptr;
     }
     void SetUp() override { ASSERT_NE(nullptr, dialog); }
+    static void Show(CWnd& window) {
+        window.ShowWindow(SW_SHOW);
+        window.UpdateWindow();
+        PumpMessages();
+    }
     static CQelPhoneManagerDlg* dialog;
 };
 CQelPhoneManagerDlg* Views::dialog = nullptr;
@@ -110,6 +118,32 @@ TEST_F(Views, TaskPaneTabsHaveCaptionsWithoutTasks) {
         EXPECT_GE(shot.InkColumns(r.left + 4, middle - 7, r.right - 4, middle + 7, InkOnWhite).size(), 20u) << tab;
     }
     dialog->OnTaskButton();
+}
+
+// The close button sits at the right end of the chooser's title bar, the
+// title's start is free.
+TEST_F(Views, BackupChooserClosesAtTheRightOfItsTitle) {
+    CBackupDlg chooser(dialog);
+    ASSERT_TRUE(chooser.Create(IDD_BACKUP_CHOOSER, dialog));
+    chooser.SetWindowPos(nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Show(chooser);
+    const qel_test::WindowPicture shot = Picture(chooser, L"backup_chooser");
+    ASSERT_TRUE(shot.Saved());
+    // The dialog's frame lies around the skinned client area.
+    RECT frame, client;
+    chooser.GetWindowRect(&frame);
+    chooser.GetClientRect(&client);
+    chooser.ClientToScreen(&client);
+    const int left = client.left - frame.left, top = client.top - frame.top;
+    // Inside the rounded corner, left of the title's first glyph.
+    for (int x = 4; x < 14; ++x)
+        for (int y = 4; y < 32; ++y) ASSERT_TRUE(TitleBarBlue(shot.At(left + x, top + y))) << x << "," << y;
+    const RECT close = PlaceIn(chooser, IDCANCEL);
+    EXPECT_GT(close.left, client.right - client.left - 40);
+    EXPECT_FALSE(
+        shot.InkColumns(left + close.left, top + close.top, left + close.right, top + close.bottom, WhiteText).empty())
+        << "the close glyph";
+    chooser.DestroyWindow();
 }
 
 }  // namespace
