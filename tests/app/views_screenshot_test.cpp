@@ -1,8 +1,9 @@
 // The screens a new user meets, drawn on an X server and kept as pictures
 // in the test output: the header, the games tab and its saves view, the
-// task pane and the backup chooser. Each picture is checked where a control
-// could hide or clip another.
+// task pane, the backup chooser and the Google-services dialog. Each
+// picture is checked where a control could hide or clip another.
 #include "BackupDlg.h"
+#include "google_services_dialog.h"
 #include "main_window_fixture.h"
 #include "local_saves.h"
 #include "window_picture.h"
@@ -144,6 +145,19 @@ TEST_F(Views, BackupChooserClosesAtTheRightOfItsTitle) {
         shot.InkColumns(left + close.left, top + close.top, left + close.right, top + close.bottom, WhiteText).empty())
         << "the close glyph";
     chooser.DestroyWindow();
+}
+
+// The skin's own title bar is the dialog's top; no system caption above it.
+TEST_F(Views, GoogleServicesDialogHasOneTitleBar) {
+    CGsDlg gs(dialog);
+    ASSERT_TRUE(gs.Create(IDD_GOOGLE_SERVICES, dialog));
+    gs.SetWindowPos(nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Show(gs);
+    const qel_test::WindowPicture shot = Picture(gs, L"google_services");
+    ASSERT_TRUE(shot.Saved());
+    EXPECT_EQ(340, shot.Height());
+    for (int y : {2, 18, 33}) EXPECT_TRUE(TitleBarBlue(shot.At(300, y))) << y << " " << std::hex << shot.At(300, y);
+    gs.DestroyWindow();
 }
 
 }  // namespace
