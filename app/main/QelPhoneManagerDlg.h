@@ -179,6 +179,7 @@ public:
     void OnMySavesTab();
     void OnLocalSavesTab();
     void OnNetworkSavesTab();
+    void ShowNetworkSaves(bool askLogin);
     void OnLocalSaveItemInserted(NMHDR* notify, LRESULT* result);
     void OnLocalSaveItemDeleted(NMHDR* notify, LRESULT* result);
     void OnNetSaveItemInserted(NMHDR* notify, LRESULT* result);

@@ -90,8 +90,12 @@ LRESULT CQelPhoneManagerDlg::OnShowStore(WPARAM, LPARAM) {
 }
 
 // Started by its full path, so no program of that name elsewhere on the
-// search path runs in its place.
+// search path runs in its place; when it is not there the user learns so.
 void CQelPhoneManagerDlg::OnRootTool() {
     const std::wstring tool = helper.GetAppDir() + L"\\" + kRootToolFile;
+    if (!helper.FileExists(tool.c_str())) {
+        ::MessageBoxW(m_hWnd, L"Root工具不存在,请重新安装本程序!", kMainWindowTitle, MB_OK | MB_ICONWARNING);
+        return;
+    }
     ShellExecuteW(m_hWnd, L"open", tool.c_str(), nullptr, nullptr, SW_SHOW);
 }

@@ -30,9 +30,10 @@ const SkinnedControlPlace kMainControls[] = {
     {1030, DS_KIND_BUTTON, L"btn_task", 890, 635, 120, 22},
     {1037, DS_KIND_BUTTON, L"btn_task_down", 890, 635, 120, 22},
     {1050, DS_KIND_CHECK, L"btn_check_uninstall", 114, 60, 20, 20},
-    {1051, DS_KIND_BUTTON, L"btn_uninstall_all", 156, 60, 56, 22},
-    {1052, DS_KIND_BUTTON, L"btn_uninstall_refresh", 224, 60, 56, 22},
-    {1053, DS_KIND_BUTTON, L"btn_uninstall_sort", 290, 60, 56, 22},
+    // Room for the check box's label "全选" before the first button.
+    {1051, DS_KIND_BUTTON, L"btn_uninstall_all", 168, 60, 56, 22},
+    {1052, DS_KIND_BUTTON, L"btn_uninstall_refresh", 236, 60, 56, 22},
+    {1053, DS_KIND_BUTTON, L"btn_uninstall_sort", 302, 60, 56, 22},
     {1019, DS_KIND_LIST, L"list_uninstall", 0, 0, 0, 0},
     {1065, DS_KIND_LIST, L"list_gsvlist", 0, 0, 0, 0},
     {1070, DS_KIND_LIST, L"list_gsvnet", 0, 0, 0, 0},

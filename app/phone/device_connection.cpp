@@ -8,7 +8,6 @@
 #include "dskinlite.h"
 #include "install_worker.h"
 #include "phone_link_state.h"
-#include "phone_panel.h"
 #include "phone_services.h"
 #include "usb_device_ids.h"
 
@@ -117,7 +116,6 @@ LRESULT CQelPhoneManagerDlg::OnDeviceEvent(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CQelPhoneManagerDlg::OnDeviceConnected(WPARAM, LPARAM) {
-    CreatePhonePanelBars(m_homeDlg.m_hWnd);
     StartPhoneInfoThread();
     g_bDeviceReady = 1;
     UpdateConnectionStatus(1, g_strDeviceName);

@@ -20,6 +20,8 @@ namespace {
 CCommonHelper helper;
 
 const DWORD kPendingPollMs = 500;
+// The no-phone group's lines on how to connect a phone.
+const int kConnectHintItem = 3;
 
 void StartThread(unsigned(__stdcall* proc)(void*), void* param) {
     const uintptr_t thread = _beginthreadex(nullptr, 0, proc, param, 0, nullptr);
@@ -59,20 +61,8 @@ void ShowControl(HWND panel, int id, bool visible) {
     if (HWND control = ::GetDlgItem(panel, id)) ::ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
 }
 
-// The panel's three bars, made below their texts on first use by the
-// panel's own thread (a window lives as long as the thread that made it).
-HWND PanelBar(HWND panel, int index) {
-    const int id = kPhoneBarIds[index];
-    HWND bar = ::GetDlgItem(panel, id);
-    if (!bar && GetWindowThreadProcessId(panel, nullptr) == GetCurrentThreadId()) {
-        bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 60, 250 + 50 * index, 300, 6, panel,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-    }
-    return bar;
-}
-
 void SetBar(HWND panel, int index, int position, bool visible) {
-    HWND bar = PanelBar(panel, index);
+    HWND bar = ::GetDlgItem(panel, kPhoneBarIds[index]);
     if (!bar) return;
     ::SendMessageW(bar, PBM_SETPOS, position, 0);
     ::ShowWindow(bar, visible ? SW_SHOW : SW_HIDE);
@@ -111,6 +101,7 @@ void ShowNoPhonePanel(HWND panel) {
     dsSetDrawItemVisible(panel, 1, 1, 0, 1);
     dsSetDrawItemVisible(panel, 2, 2, 1, 1);
     dsSetDrawItemVisible(panel, 4, 4, 0, 1);
+    dsSetDrawItemVisible(panel, kConnectHintItem, kConnectHintItem, 1, 1);
     SetItem(panel, L"m_brand_no", L"未连接手机");
     SetItem(panel, L"m_phone_size", L"未检测到手机内存");
     SetBar(panel, 0, 0, true);
@@ -144,7 +135,10 @@ unsigned __stdcall PhoneInfoThreadProc(void* param) {
     auto* dialog = static_cast<CQelPhoneManagerDlg*>(param);
     ReadAdbProperties();
     g_PhoneInfo = _tagPhoneInfo();
-    SetItem(dialog->m_homeDlg.m_hWnd, L"m_brand_no", L"正在获取手机信息");
+    // The phone is on the cable: the hint how to connect it goes.
+    const HWND panel = dialog->m_homeDlg.m_hWnd;
+    dsSetDrawItemVisible(panel, kConnectHintItem, kConnectHintItem, 0, 1);
+    SetItem(panel, L"m_brand_no", L"正在获取手机信息");
     // Every attempt and their number are bounded: an agent that never
     // answers leaves the panel with what is known.
     for (int attempt = 0; attempt < PhoneInfoAttempts() && g_bDeviceReady; ++attempt) {
@@ -157,15 +151,9 @@ unsigned __stdcall PhoneInfoThreadProc(void* param) {
     return 0;
 }
 
-void CreatePhonePanelBars(HWND panel) {
-    if (!panel) return;
-    for (int index = 0; index < 3; ++index) PanelBar(panel, index);
-}
-
 void CQelPhoneManagerDlg::UpdatePhonePanel(int connected) {
     HWND panel = m_homeDlg.m_hWnd;
     if (!panel) return;
-    CreatePhonePanelBars(panel);
     if (connected) {
         ShowConnectedPanel(panel);
     } else {

@@ -1,14 +1,10 @@
 // Controls of the home panel's phone part.
 #pragma once
 
-#include <windows.h>
+#include "pages_resource.h"
 
 // The buttons beside the Google-services and root texts.
-constexpr int kGoogleButtonId = 1082;
-constexpr int kRootButtonId = 1083;
-// The bars of phone memory, first and second storage.
-constexpr int kPhoneBarIds[3] = {1084, 1085, 1086};
-
-// Makes the bars that the panel lacks; only the panel's own thread makes
-// any, so the phone information thread finds them made.
-void CreatePhonePanelBars(HWND panel);
+constexpr int kGoogleButtonId = IDC_HOME_GOOGLE;
+constexpr int kRootButtonId = IDC_HOME_ROOT;
+// The panel's own bars of phone memory, first and second storage.
+constexpr int kPhoneBarIds[3] = {IDC_HOME_MEMORY, IDC_HOME_STORAGE1, IDC_HOME_STORAGE2};

@@ -10,8 +10,9 @@ BOOL CBackupDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"backupdialog", 0);
-    if (HWND close = ::GetDlgItem(m_hWnd, IDCANCEL)) dsSkinWindow(close, DS_KIND_BUTTON, L"btn_close", 0);
-    const SkinnedControlPlace buttons[] = {{IDC_BACKUP_LOCAL, DS_KIND_BUTTON, L"btn_backup_loc", 18, 55, 200, 200},
+    // The close button at the right end of the title bar, as on the other dialogs.
+    const SkinnedControlPlace buttons[] = {{IDCANCEL, DS_KIND_BUTTON, L"btn_close", 420, 6, 24, 24},
+                                           {IDC_BACKUP_LOCAL, DS_KIND_BUTTON, L"btn_backup_loc", 18, 55, 200, 200},
                                            {IDC_BACKUP_NET, DS_KIND_BUTTON, L"btn_backup_net", 232, 55, 200, 200}};
     SkinAndPlaceControls(m_hWnd, buttons);
     PostMessage(WM_EXITSIZEMOVE, 0, 0);

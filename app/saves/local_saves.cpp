@@ -23,6 +23,7 @@ namespace {
 const wchar_t kWaitingState[] = L"等待安装";
 const int kSavesX = 100, kSavesY = 90, kSavesWidth = 920, kSavesHeight = 536;
 const int kNarrowColumn = 902;
+const int kCheckAllLabelItem = 6;
 
 std::atomic<int> g_nListingsRunning{0};
 // A newer listing makes the older thread stop before its next row.
@@ -36,6 +37,13 @@ struct ListingJob {
 
 void Show(HWND dialog, int id, bool show) {
     if (HWND control = ::GetDlgItem(dialog, id)) ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+}
+
+// The installed games' buttons 1050 to 1053 and the check box's label, an
+// item the main window's skin draws.
+void ShowAppButtons(HWND dialog, bool show) {
+    for (int id = IDC_CHECK_ALL_APPS; id <= IDC_BTN_SORT_APPS; ++id) Show(dialog, id, show);
+    dsSetDrawItemVisible(dialog, kCheckAllLabelItem, kCheckAllLabelItem, show ? 1 : 0, 1);
 }
 
 void Check(HWND dialog, int id, bool on) { ::CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
@@ -118,7 +126,7 @@ void CQelPhoneManagerDlg::OnInstalledGamesTab() {
     Show(m_hWnd, IDC_LIST_NET_SAVES, false);
     Show(m_hWnd, IDC_LIST_LOCAL_SAVES, false);
     PlaceList(m_hWnd, IDC_LIST_APPS);
-    for (int id = IDC_CHECK_ALL_APPS; id <= IDC_BTN_SORT_APPS; ++id) Show(m_hWnd, id, true);
+    ShowAppButtons(m_hWnd, true);
     Show(m_hWnd, IDC_SUBTAB_LOCAL_SAVES, false);
     Show(m_hWnd, IDC_SUBTAB_NET_SAVES, false);
     const bool loading = g_bAppListLoading || g_bPhoneInfoPending;
@@ -132,13 +140,13 @@ void CQelPhoneManagerDlg::OnMySavesTab() {
     Check(m_hWnd, IDC_SUBTAB_GAMES, false);
     if (g_bDeviceReady) {
         Show(m_hWnd, IDC_LIST_APPS, false);
-        for (int id = IDC_CHECK_ALL_APPS; id <= IDC_BTN_SORT_APPS; ++id) Show(m_hWnd, id, false);
+        ShowAppButtons(m_hWnd, false);
         Show(m_hWnd, IDC_SUBTAB_LOCAL_SAVES, true);
         Show(m_hWnd, IDC_SUBTAB_NET_SAVES, true);
         Show(m_hWnd, IDC_BUSY_ANIMATION, false);
     }
     if (g_bShowNetSaves) {
-        OnNetworkSavesTab();
+        ShowNetworkSaves(false);
     } else {
         OnLocalSavesTab();
     }

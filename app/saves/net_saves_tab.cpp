@@ -46,7 +46,12 @@ bool StartDetached(unsigned(__stdcall* proc)(void*), void* argument) {
 
 }  // namespace
 
-void CQelPhoneManagerDlg::OnNetworkSavesTab() {
+// The user asked for the network saves: without a user the login comes first.
+void CQelPhoneManagerDlg::OnNetworkSavesTab() { ShowNetworkSaves(true); }
+
+// Reopened as the remembered saves list, the list shows without asking
+// for a login again.
+void CQelPhoneManagerDlg::ShowNetworkSaves(bool askLogin) {
     g_bShowNetSaves = 1;
     if (g_bNetSavesBusy) return;
     m_netSaveList.DeleteAllItems();
@@ -56,7 +61,7 @@ void CQelPhoneManagerDlg::OnNetworkSavesTab() {
     m_localSaveList.ShowWindow(SW_HIDE);
     m_netSaveList.MoveWindow(100, 90, 920, 536);
     m_netSaveList.ShowWindow(SW_SHOW);
-    if (CopyUserInfo().userId.IsEmpty()) SendMessage(UM_SHOW_LOGIN);
+    if (askLogin && CopyUserInfo().userId.IsEmpty()) SendMessage(UM_SHOW_LOGIN);
     // A login reopens this sub-tab, which may have started the fetch by now.
     int idle = 0;
     if (!g_bNetSavesBusy.compare_exchange_strong(idle, 1)) return;

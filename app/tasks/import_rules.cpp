@@ -37,3 +37,12 @@ std::wstring ImportIconPath(const std::wstring& iconFolder, const std::wstring& 
                             const std::wstring& versionName) {
     return iconFolder + L"\\" + packageName + versionName + L".png";
 }
+
+std::wstring UnreadablePackagesText(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) {
+        if (!names.empty()) names += L"、";
+        names += L"“" + path.substr(path.find_last_of(L"\\/") + 1) + L"”";
+    }
+    return L"安装包" + names + L"解析失败,无法安装!";
+}

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The kinds of package the import reads.
 enum class ImportKind { None, Apk, Gpk, Gsv };
@@ -24,3 +25,7 @@ CopyDataRequest ReadCopyDataRequest(const void* data, DWORD byteCount);
 // and one more is put in, as the icon files have always been named.
 std::wstring ImportIconPath(const std::wstring& iconFolder, const std::wstring& packageName,
                             const std::wstring& versionName);
+
+// What the user is told of packages that could not be read: each named by
+// its file name.
+std::wstring UnreadablePackagesText(const std::vector<std::wstring>& paths);

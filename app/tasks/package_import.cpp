@@ -33,7 +33,7 @@ struct ImportJob {
     bool askFirst = false;  // rows wait for the user's start
 };
 
-enum class Outcome { Added, Skipped, NoFolder };
+enum class Outcome { Added, Skipped, Unreadable, NoFolder };
 
 volatile LONG g_importsRunning = 0;
 bool g_nextImportAsksFirst = false;  // set by OnCopyData for the import it starts
@@ -157,7 +157,7 @@ Outcome ImportApk(ImportJob& job, const std::wstring& path) {
     std::wstring iconPath;
     {
         std::lock_guard<std::mutex> hold(CurrentPackageLock());
-        if (!AaptParseApkBadging(path.c_str())) return Outcome::Skipped;
+        if (!AaptParseApkBadging(path.c_str())) return Outcome::Unreadable;
         record = g_CurPackage;
         const std::wstring icons = IconFolder();
         if (icons.empty()) return Outcome::NoFolder;
@@ -307,13 +307,20 @@ unsigned __stdcall PackageImportThreadProc(void* param) {
     std::unique_ptr<ImportJob> job(static_cast<ImportJob*>(param));
     EnterCriticalSection(ImportLock());
     unsigned result = 1;
+    std::vector<std::wstring> unreadable;
     for (const std::wstring& path : job->paths) {
-        if (ImportOne(*job, path) != Outcome::NoFolder) continue;
+        const Outcome outcome = ImportOne(*job, path);
+        if (outcome == Outcome::Unreadable) unreadable.push_back(path);
+        if (outcome != Outcome::NoFolder) continue;
         AddFailureRow(*job);
         result = 0;
         break;
     }
     LeaveCriticalSection(ImportLock());
+    // Told once the lock is free, so the next import need not wait for the user.
+    if (!unreadable.empty())
+        ::MessageBoxW(job->dialog->m_hWnd, UnreadablePackagesText(unreadable).c_str(), kMainWindowTitle,
+                      MB_OK | MB_ICONWARNING);
     InterlockedDecrement(&g_importsRunning);
     return result;
 }

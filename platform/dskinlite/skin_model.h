@@ -73,7 +73,7 @@ struct Element {
     int frames = 1;
     std::wstring face;
     bool hasText = false;
-    std::wstring text;
+    std::wstring text;  // a list's: shown while it has no rows
     TextStyle textStyle;
     std::wstring icon;
     int iconSize = 0;

@@ -251,6 +251,15 @@ void SkinnedList::RowInserted(int row) {
     rows.insert(rows.begin() + row, ItemsState::From(m_el.items));
 }
 
+// The list invalidates only the rows it changed; the text for an empty
+// list lies beside them.
+void SkinnedList::EmptyTextChanged() {
+    const bool shown = rows.empty();
+    if (!m_el.hasText || shown == m_emptyTextShown) return;
+    m_emptyTextShown = shown;
+    Redraw(false);
+}
+
 bool SkinnedList::RowBox(int row, RECT& box) {
     if (row < 0 || row >= static_cast<int>(rows.size())) return false;
     RECT r{LVIR_BOUNDS, 0, 0, 0};
@@ -282,6 +291,7 @@ void SkinnedList::PaintContent(Graphics& g, int width, int height) {
         DrawItems(g, m_el.items, rows[row], box.left, box.top, box.right - box.left, box.bottom - box.top,
                   row == m_hoverRow ? m_hoverItem : -1);
     }
+    if (rows.empty() && m_el.hasText) DrawTextIn(g, m_el.text, RECT{0, 0, width, height}, m_el.textStyle);
 }
 
 bool SkinnedList::HitItem(POINT pt, int& row, int& item) {
@@ -349,6 +359,7 @@ LRESULT SkinnedList::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
             LRESULT r = CallOld(message, wParam, lParam);
             Lock lock(TheKit().lock);
             RowInserted(static_cast<int>(r));
+            EmptyTextChanged();
             return r;
         }
         case LVM_DELETEITEM: {
@@ -358,6 +369,7 @@ LRESULT SkinnedList::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (r && static_cast<int>(rows.size()) > count && static_cast<int>(wParam) < static_cast<int>(rows.size()))
                 rows.erase(rows.begin() + wParam);
             m_hoverRow = m_pressRow = -1;
+            EmptyTextChanged();
             return r;
         }
         case LVM_DELETEALLITEMS: {
@@ -365,6 +377,7 @@ LRESULT SkinnedList::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
             Lock lock(TheKit().lock);
             rows.resize(static_cast<size_t>(CallOld(LVM_GETITEMCOUNT, 0, 0)));
             m_hoverRow = m_pressRow = -1;
+            EmptyTextChanged();
             return r;
         }
         case LVM_SORTITEMS:

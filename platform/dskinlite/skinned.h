@@ -72,6 +72,8 @@ private:
     // Row and template index of the clickable item under a client point.
     bool HitItem(POINT pt, int& row, int& item);
     void SortRows(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void EmptyTextChanged();
+    bool m_emptyTextShown = true;
     int m_hoverRow = -1, m_hoverItem = -1;
     int m_pressRow = -1, m_pressItem = -1;
     HIMAGELIST m_rowHeight = nullptr;

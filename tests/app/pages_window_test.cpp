@@ -1,7 +1,8 @@
 // The main window's pages against the web stand-in: start and device pages
 // as requested from it, page commands through real BeforeNavigate2 events
 // and from frames that may not give them, the error page's retry, search,
-// page login and logout, the login and feedback dialogs.
+// page login and logout, the login and feedback dialogs, and the root tool's
+// two buttons when the tool is missing.
 #include "LoginDlg.h"
 #include "QaDlg.h"
 #include "QelPhoneManagerDlg.h"
@@ -9,6 +10,7 @@
 #include "dskinlite.h"
 #include "pages_resource.h"
 #include "child_process.h"
+#include "dialog_answer.h"
 #include "test_files.h"
 #include "web_standin.h"
 
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 using qel_test::StandInRequest;
 using qel_test::WebStandIn;
@@ -296,6 +299,17 @@ TEST_F(PagesWindow, FeedbackAddressBeforeAndAfterAPhoneIsKnown) {
     EXPECT_FALSE(Requested("/index.php", "mobile="));
     feedback.m_browser.Navigate(L"qel:win_close", nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return !feedback.m_hWnd || !feedback.IsWindowVisible(); })) << "the page closes it";
+}
+
+// No root tool lies beside the test program: the home panel's button and
+// the menu item each say so.
+TEST_F(PagesWindow, RootToolButtonsSayWhenTheToolIsMissing) {
+    const std::pair<HWND, int> buttons[] = {{Dlg().m_homeDlg.m_hWnd, IDC_HOME_ROOT}, {Dlg().m_hWnd, ID_SET_ROOT_TOOL}};
+    for (const auto& button : buttons) {
+        qel_test::DialogAnswerer ok(IDOK);
+        SendMessageW(button.first, WM_COMMAND, button.second, 0);
+        EXPECT_EQ(ok.Said(), std::vector<std::wstring>{L"Root工具不存在,请重新安装本程序!"}) << button.second;
+    }
 }
 
 }  // namespace

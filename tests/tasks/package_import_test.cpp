@@ -3,9 +3,8 @@
 // information and icons, other files are ignored, a package is taken once;
 // WM_COPYDATA from the program's own second start queues like a drop, from
 // any other program it waits for the user, and a download command sent that
-// way always asks first.
+// way always asks first; an APK that cannot be read is named to the user.
 #include <windows.h>
-#include <process.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 
 #include "CommonHelper.h"
 #include "GlobalRecords.h"
+#include "dialog_answer.h"
 #include "gsv_fixture.h"
 #include "main_window_fixture.h"
 #include "package_fixtures.h"
@@ -289,40 +289,24 @@ TEST_F(PackageImport, DISABLED_OnlyTheOwnSecondStartQueuesWithoutAskingTheUser) 
     SendMessageW(*dialog, WM_TIMER, 2, 0);
 }
 
-std::wstring s_question;
-
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
-    wchar_t name[16] = L"";
-    GetClassNameW(window, name, 16);
-    if (wcscmp(name, L"#32770") != 0 || !GetDlgItem(window, 0xFFFF) || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
-// Reads the question box over the main window and answers No.
-unsigned __stdcall AnswerNo(void* main) {
-    for (int i = 0; i < kPolls; ++i, Sleep(250)) {
-        HWND box = nullptr;
-        EnumWindows(&FindMessageBox, reinterpret_cast<LPARAM>(&box));
-        if (!box || box == static_cast<HWND>(main)) continue;
-        wchar_t text[256] = L"";
-        GetDlgItemTextW(box, 0xFFFF, text, 256);
-        s_question = text;
-        PostMessageW(box, WM_COMMAND, IDNO, 0);
-        return 0;
-    }
-    return 1;
-}
-
 TEST_F(PackageImport, DISABLED_ADownloadCommandSentByAnotherProgramAsksFirst) {
     const std::wstring command = L"qel:download|url=http://127.0.0.1:9/files/route.apk|name=路由 游戏|type=apk"
                                  L"|size=1.0M|package=com.t.route|version=1.0|icon=";
-    HANDLE watcher = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AnswerNo, dialog->m_hWnd, 0, nullptr));
+    qel_test::DialogAnswerer no(IDNO);
     SendCopyData(*dialog, nullptr, command);
-    WaitForSingleObject(watcher, INFINITE);
-    CloseHandle(watcher);
-    EXPECT_EQ(s_question, L"是否下载“路由 游戏”？");
+    EXPECT_EQ(no.Said(), std::vector<std::wstring>{L"是否下载“路由 游戏”？"});
     EXPECT_EQ(Row(L"com.t.route"), nullptr) << "the user said no";
+}
+
+// An APK the package reader cannot read is named to the user, not queued.
+TEST_F(PackageImport, DISABLED_AnUnreadableApkIsNamed) {
+    const std::wstring broken = folder / L"坏 包.apk";
+    ASSERT_TRUE(qel_test::WriteFileBytes(broken, "not a package"));
+    qel_test::DialogAnswerer ok(IDOK);
+    SendMessageW(*dialog, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({broken})), 0);
+    ASSERT_TRUE(ImportsDone());
+    EXPECT_EQ(ok.Said(), std::vector<std::wstring>{L"安装包“坏 包.apk”解析失败,无法安装!"});
+    EXPECT_EQ(Pending(broken), nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The "网络存档" list of the main window against the web stand-in: a save
 // uploaded and shared there shows up among the user's saves with its size
-// and date texts, and the saves of one game share one fetched icon.
+// and date texts, and the saves of one game share one fetched icon; the
+// login comes only when the user asks for the list.
 #include "CommonHelper.h"
 #include "GsvInfoFromNet.h"
 #include "GsvListNet.h"
+#include "dialog_answer.h"
 #include "dskinlite.h"
 #include "phone_link_state.h"
 #include "main_window_fixture.h"
@@ -65,6 +67,7 @@ protected:
     }
     void TearDown() override {
         g_bPhoneConnected = 0;
+        g_bDeviceReady = 0;
         StoreUserInfo({});
     }
     static CQelPhoneManagerDlg* dlg;
@@ -131,6 +134,28 @@ TEST_F(NetSavesWindow, WithoutPhoneTheListIsClearedAndNothingFetched) {
     EXPECT_EQ(0, dlg->m_netSaveList.GetItemCount());
     EXPECT_EQ(0, g_bNetSavesBusy.load());
     EXPECT_TRUE(WebStandIn::RequestsTo(kListPath).empty());
+}
+
+// Once shown, the network list is the remembered saves list: reopening it
+// through "我的游戏" or "我的存档" shows it again without the login.
+TEST_F(NetSavesWindow, OnlyTheNetworkSavesButtonAsksForALogin) {
+    StoreUserInfo({});
+    g_bDeviceReady = 1;
+    const size_t fetched = WebStandIn::RequestsTo(kListPath).size();
+    {
+        qel_test::DialogAnswerer cancel(IDCANCEL);
+        dlg->OnNetworkSavesTab();
+        ASSERT_TRUE(PumpUntil([&] { return !g_bNetSavesBusy; }));
+        EXPECT_EQ(1u, cancel.Said().size()) << "the button asks for a login";
+        dlg->OnMySavesTab();
+        ASSERT_TRUE(PumpUntil([&] { return !g_bNetSavesBusy; }));
+        dlg->OnAppsTab();
+        ASSERT_TRUE(PumpUntil([&] { return !g_bNetSavesBusy; }));
+        EXPECT_EQ(1u, cancel.Said().size()) << "reopened, the list asks no more";
+    }
+    EXPECT_TRUE(dlg->IsDlgButtonChecked(IDC_SUBTAB_NET_SAVES));
+    EXPECT_TRUE(dlg->m_netSaveList.IsWindowVisible());
+    EXPECT_EQ(fetched + 3, WebStandIn::RequestsTo(kListPath).size()) << "each opening fetches the list";
 }
 
 TEST_F(NetSavesWindow, HostilePackageNamesNameNoIconFile) {

@@ -1,5 +1,6 @@
 // The main window with the simulated phone: plugged in, connected through
 // the USB engine, its panel filled from adb and the agent, then pulled out.
+// The panel while the phone is read is kept as a picture (an X server).
 #include "QelPhoneManagerDlg.h"
 #include "WndShadow.h"
 #include "agent_session.h"
@@ -7,6 +8,7 @@
 #include "phone_link_state.h"
 #include "phone_panel.h"
 #include "web_standin.h"
+#include "window_picture.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -75,12 +77,26 @@ CQelPhoneManagerDlg* PhoneConnection::s_dialog = nullptr;
 
 TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(L"手机未连接", ItemText(Main(), L"connect"));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 3)) << "the hint how to connect";
+    // A slow agent keeps the panel reading for some seconds.
+    s_phone->Set("agent_faults/-", R"({"match":"getPhoneInfo","mode":"split","pause_ms":2000})");
     s_phone->Set("usb", "\"plugged\"");
     ASSERT_TRUE(PumpUntil([&] { return ItemText(Main(), L"connect") == L"samsung GT-I9300 已连接"; }));
     EXPECT_EQ(1, g_bPhoneConnected);
     EXPECT_EQ(1, dsGetDrawItemVisible(Main(), 11));
     EXPECT_EQ(0, dsGetDrawItemVisible(Main(), 12));
     EXPECT_FALSE(IsWindowVisible(s_dialog->m_connectDlg.m_hWnd));
+
+    // While the phone is read: no hint how to connect, no second storage.
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Panel(), L"m_brand_no") == L"正在获取手机信息"; }));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 3));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Panel(), kPhoneBarIds[2])));
+    UpdateWindow(Panel());
+    Pump();
+    const qel_test::WindowPicture reading(Panel(), L"app_phone_connection_test", L"panel_reading");
+    ASSERT_TRUE(reading.Saved());
+    EXPECT_TRUE(reading.InkColumns(130, 98, 390, 140, qel_test::InkOnWhite).empty()) << "the hint's lines";
+    EXPECT_TRUE(reading.InkColumns(30, 326, 370, 362, qel_test::InkOnWhite).empty()) << "a second storage line";
 
     // The info thread fills the panel item by item; its storage bar is last.
     ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 1) == 29; }));
@@ -152,6 +168,7 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(L"未检测到存储卡", ItemText(Panel(), L"m_sdcard_size"));
     EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 1));
     EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 2));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 3));
     EXPECT_EQ(0, BarPosition(Panel(), 0));
 }
 
