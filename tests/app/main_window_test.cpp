@@ -212,6 +212,15 @@ TEST_F(MainWindow, InstalledAppRowsAndTheirColumn) {
     list.DeleteAllItems();
 }
 
+TEST_F(MainWindow, ThePageHostsAskForNoBorder) {
+    for (CWebUIController* host : {&s_dialog->m_homeUi, &s_dialog->m_storeUi, &s_dialog->m_savesUi}) {
+        DOCHOSTUIINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_EQ(S_OK, host->GetHostInfo(&info));
+        EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIFLAG_NO3DBORDER), info.dwFlags & DOCHOSTUIFLAG_NO3DBORDER);
+    }
+}
+
 // The package text of a row comes from pages, links and task files: a
 // removed row takes only the unpack folder it made inside the download
 // folder, never a folder its text or its file path names elsewhere.
