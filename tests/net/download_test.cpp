@@ -169,9 +169,26 @@ TEST_P(DownloadManagers, TaskMethodsFindTheTaskByItsIdWhateverItsRow) {
     EXPECT_EQ(1, host.Manager()->PauseDownloadTask1(second));
     for (int i = 0; i < 100 && host.Task(second).status != QelDownloadSpace::QelDownStatusPaused; ++i) Sleep(100);
     EXPECT_EQ(QelDownloadSpace::QelDownStatusPaused, host.Task(second).status);
-    // A task without a row is not reached through a row at all.
+    // A task the host has deleted, and an id never given, are reached no more.
     EXPECT_EQ(0, host.Manager()->PauseDownloadTask1(first));
     EXPECT_EQ(0, host.Manager()->PauseDownloadTask1(123456));
+}
+
+// The host may act on a task before it has given the task a row.
+TEST_P(DownloadManagers, TaskWithoutARowIsPausedContinuedAndRemovedByItsId) {
+    ASSERT_TRUE(WebStandIn::PutFile("norow.apk", Pattern(64 * 1024 * 24, GetParam())));
+    ASSERT_TRUE(WebStandIn::SetFault("/files/norow.apk", "slow", 250));
+    ManagerHost host(GetParam());
+    const int id = host.Add(DownloadLink(Url("norow.apk"), "无行"), false);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(host.WaitFor([&](const Notice& n) { return n.id == id && n.status == kProgress; }));
+    ASSERT_EQ(-1, host.Task(id).listRow);
+    EXPECT_EQ(1, host.Manager()->PauseDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForStatus(id, QelDownloadSpace::QelDownStatusPaused));
+    EXPECT_EQ(1, host.Manager()->StartDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForStatus(id, QelDownloadSpace::QelDownStatusDownloading));
+    EXPECT_EQ(1, host.Manager()->RemoveDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForTask(id, kRemoved)) << ToString(host.NoticesOf(id));
 }
 
 TEST_P(DownloadManagers, RemovingARunningTaskDropsItsPartialData) {
