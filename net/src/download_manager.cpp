@@ -358,7 +358,8 @@ int QelDownloadManager::DownloadIsSuccessful(_QelDownloadTask* task, int postSta
     QelUtilsBase::GetDownloadCompletedTime(task->time, 64);
     _QelDownloadTask* copy = new (std::nothrow) _QelDownloadTask(*task);
     if (copy && !PostJob(QelJobAddHistory, 0, 0, copy)) delete copy;
-    if (task->listRow >= 0) PostJob(QelJobStopTask, 0, task->seed, nullptr);
+    // The task leaves the list whether or not the host has given it a row yet.
+    PostJob(QelJobStopTask, 0, task->seed, nullptr);
     PlayDownloadSound();
     QelUtilsBase::NoticeQelDownload(kNoticeDownload, 0, 1, 1);
     return 1;

@@ -63,7 +63,7 @@ TEST_P(DownloadManagers, DownloadsAFileWithItsNoticesInOrder) {
     ASSERT_TRUE(host.WaitForTask(id, kRemoved));
 
     // Added, started, finished (its last sample first), then removed from
-    // the list since it had a row; the history gained it.
+    // the list; the history gained it.
     const std::vector<Notice> mine = host.NoticesOf(id);
     ASSERT_GE(mine.size(), 4u) << ToString(mine);
     EXPECT_EQ((std::vector<Notice>{{0, kAdded, 0, id, -1}, {0, kStatus, 0, id, -1}, {0, kStatus, 0, id, -1},
@@ -138,6 +138,16 @@ TEST_F(DownloadFixture, ExistingTargetIsTakenAsFinishedWithoutAFetch) {
     EXPECT_TRUE(host.WaitFor([](const Notice& n) { return n.type == 1 && n.status == kAdded; }));
     EXPECT_TRUE(WebStandIn::RequestsTo("/files/there.apk").empty());
     EXPECT_EQ("already here", ReadFileBytes(Saved(L"there.apk")));
+}
+
+// A task that finishes before the host has given it a row leaves the list
+// all the same: the host would otherwise show it for good.
+TEST_F(DownloadFixture, TaskFinishedBeforeItHasARowLeavesTheListToo) {
+    ASSERT_TRUE(WriteFileBytes(Saved(L"early.apk"), "already here"));
+    ManagerHost host(1);
+    const int id = host.Add(DownloadLink(Url("early.apk"), "早"), false);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(host.WaitForTask(id, kRemoved)) << ToString(host.NoticesOf(id));
 }
 
 TEST_P(DownloadManagers, UnknownSchemeFailsTheTask) {
