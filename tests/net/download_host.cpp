@@ -72,8 +72,9 @@ ManagerHost::~ManagerHost() {
 int ManagerHost::Add(const std::wstring& link, bool withRow) {
     const int id = which == 1 ? manager_->AddDownloadTask(link.c_str())
                               : static_cast<QelDownloadManager2*>(manager_)->AddDownloadTask(link.c_str());
-    if (withRow && id > 0 && WaitForTask(id, QelDownloadSpace::QelChangeAdded))
+    if (withRow && id > 0 && WaitForTask(id, QelDownloadSpace::QelChangeAdded)) {
         EXPECT_EQ(1, manager_->ui_AddItem(id, which == 1 ? GiveRow<1> : GiveRow<2>));
+    }
     return id;
 }
 
