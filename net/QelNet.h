@@ -88,9 +88,10 @@ public:
 
 protected:
     virtual int _AddTask(int id) = 0;
-    virtual int _StartTask(int row) = 0;
-    virtual int _PauseTask(int row) = 0;
-    virtual int _StopTask(int row) = 0;
+    // The task jobs carry the task's id in b.
+    virtual int _StartTask(int id) = 0;
+    virtual int _PauseTask(int id) = 0;
+    virtual int _StopTask(int id) = 0;
     virtual int _InstallTask(int id) = 0;
     virtual int _AddHistory(QelDownloadSpace::_QelDownloadTask* task) = 0;
     virtual int _RemoveHistory(int row) = 0;
@@ -164,9 +165,9 @@ public:
 
 protected:
     int _AddTask(int id) override;
-    int _StartTask(int row) override;
-    int _PauseTask(int row) override;
-    int _StopTask(int row) override;
+    int _StartTask(int id) override;
+    int _PauseTask(int id) override;
+    int _StopTask(int id) override;
     int _InstallTask(int id) override;
     int _AddHistory(QelDownloadSpace::_QelDownloadTask* task) override;
     int _RemoveHistory(int row) override;
@@ -259,8 +260,12 @@ private:
     void CalcDownloadingStatus(QelDownloadSpace::_QelDownloadTask& task);
     int FindTaskByRow(int row);
     int PositionOfTask(int id);
-    int RowOfTask(int id);
     int PostRowJob(int kind, int row);
+    // A task job for the task in the host's row: 0, and no job, for a
+    // negative row.
+    int PostRowTaskJob(int kind, int row);
+    // A task job by id: 0, and no job, for an id that is not listed.
+    int PostTaskJob(int kind, int id);
 
     std::vector<HANDLE> m_singleFileThreads;
     volatile LONG m_singleFileLock;

@@ -1,5 +1,7 @@
 #include "close_cleanup.h"
 
+#include <cwchar>
+
 namespace {
 
 bool IsBusyState(const CString& state) {
@@ -18,13 +20,34 @@ bool IsPlainPackageName(const std::wstring& name) {
     return true;
 }
 
+// A path below the folder by plain names only: no "." or ".." step leads
+// back out of it.
+bool IsPlainSubPath(const std::wstring& path) {
+    size_t start = 0;
+    while (start < path.size()) {
+        const size_t end = path.find_first_of(L"\\/", start);
+        const std::wstring step = path.substr(start, end == std::wstring::npos ? end : end - start);
+        if (step.empty() || step == L"." || step == L"..") return false;
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::wstring UnpackFolderOfRow(const _tagTaskInfo& row) {
+std::wstring UnpackFolderOf(const std::wstring& filePath, const std::wstring& packageName,
+                            const std::wstring& downloadFolder) {
+    const size_t slash = filePath.rfind(L'\\');
+    if (slash == std::wstring::npos || !IsPlainPackageName(packageName) || downloadFolder.empty() ||
+        downloadFolder.back() != L'\\' || filePath.size() <= downloadFolder.size() ||
+        _wcsnicmp(filePath.c_str(), downloadFolder.c_str(), downloadFolder.size()) != 0 ||
+        !IsPlainSubPath(filePath.substr(downloadFolder.size())))
+        return {};
+    return filePath.substr(0, slash) + L"\\~" + packageName;
+}
+
+std::wstring UnpackFolderOfRow(const _tagTaskInfo& row, const std::wstring& downloadFolder) {
     if (row.type.Find(L"gpk") < 0 || !IsBusyState(row.state)) return {};
-    const std::wstring path(row.filePath.GetString());
-    const std::wstring package(row.packageName.GetString());
-    const size_t slash = path.rfind(L'\\');
-    if (slash == std::wstring::npos || !IsPlainPackageName(package)) return {};
-    return path.substr(0, slash) + L"\\~" + package;
+    return UnpackFolderOf(row.filePath.GetString(), row.packageName.GetString(), downloadFolder);
 }

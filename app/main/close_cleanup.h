@@ -1,13 +1,17 @@
-// Which unpack folder the close button removes for a task row.
+// Which unpack folder the close button and the removal of a task row delete.
 #pragma once
 
 #include "QelTaskInfo.h"
 
 #include <string>
 
-// The folder "~" + package beside the package file of a GPK row that is
-// being checked, unpacked, copied or installed; empty for every other row.
-// The package text comes from a page or a phone, so only a plain package
-// name (letters, digits, "_" and inner dots) yields a folder: anything else
-// could name a folder the install never made.
-std::wstring UnpackFolderOfRow(const _tagTaskInfo& row);
+// The folder "~" + package beside the package file; empty unless the package
+// text is a plain package name (letters, digits, "_" and inner dots) and the
+// folder lies inside the download folder (given with its trailing "\"). The
+// package text and the file path come from pages, links and task files, so
+// anything else could name a folder the install never made.
+std::wstring UnpackFolderOf(const std::wstring& filePath, const std::wstring& packageName,
+                            const std::wstring& downloadFolder);
+// UnpackFolderOf for a GPK row that is being checked, unpacked, copied or
+// installed; empty for every other row.
+std::wstring UnpackFolderOfRow(const _tagTaskInfo& row, const std::wstring& downloadFolder);

@@ -4,6 +4,7 @@
 
 #include "CommonHelper.h"
 #include "close_cleanup.h"
+#include "download_folder.h"
 #include "main_layout.h"
 
 #include <shellapi.h>
@@ -23,11 +24,12 @@ const wchar_t* const kRootToolFile = L"QelRoot.exe";
 void CQelPhoneManagerDlg::OnExit() {
     helper.KillProcessByName(L"qel_adb.exe");
     if (m_listDlg.m_listDownload.m_hWnd) {
+        const std::wstring downloads = DownloadFolder();
         const int rows = m_listDlg.m_listDownload.GetItemCount();
         for (int row = 0; row < rows; ++row) {
             const auto* task = reinterpret_cast<const _tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
             if (!task) continue;
-            const std::wstring folder = UnpackFolderOfRow(*task);
+            const std::wstring folder = UnpackFolderOfRow(*task, downloads);
             if (!folder.empty()) CQelListDlg::DeleteFolderTree(helper.WideToAnsi(folder.c_str()).c_str());
         }
     }

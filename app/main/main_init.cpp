@@ -6,6 +6,7 @@
 #include "SetDlg.h"
 #include "dskinlite.h"
 #include "main_layout.h"
+#include "page_hosting.h"
 #include "scheduler_timers.h"
 
 #include <process.h>
@@ -17,22 +18,6 @@ CCommonHelper helper;
 const wchar_t* const kHomeStartPath = L"/index.php?action=homev2&opt=new_indexs";
 const wchar_t* const kStoreStartPath = L"/index.php?action=storev2&opt=index";
 const wchar_t* const kSavesStartPath = L"/index.php?page=1&action=cundangv2&opt=index";
-
-void Navigate(CExplorer1& browser, const std::wstring& url) {
-    browser.Navigate(url.c_str(), nullptr, nullptr, nullptr, nullptr);
-}
-
-// Makes the controller the browser's page host when the control is a
-// WebBrowser; a control that is not keeps running without one.
-void HostPages(CExplorer1& browser, CWebUIController& controller) {
-    IUnknown* control = browser.GetControlUnknown();
-    IWebBrowser2* web = nullptr;
-    if (control && SUCCEEDED(control->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&web)))) {
-        controller.Attach(web);
-        web->Release();
-    }
-    Navigate(browser, L"about:blank");
-}
 
 }  // namespace
 
@@ -57,9 +42,9 @@ BOOL CQelPhoneManagerDlg::OnInitDialog() {
     m_connectDlg.MoveWindow(0, 0, 0, 0);
 
     const std::wstring pages = ServiceHostUrl(ServiceHost::Page);
-    Navigate(m_homeBrowser, pages + kHomeStartPath);
-    Navigate(m_storeBrowser, pages + kStoreStartPath);
-    Navigate(m_savesBrowser, pages + kSavesStartPath);
+    NavigateTo(m_homeBrowser, pages + kHomeStartPath);
+    NavigateTo(m_storeBrowser, pages + kStoreStartPath);
+    NavigateTo(m_savesBrowser, pages + kSavesStartPath);
     m_homeBrowser.SetRegisterAsDropTarget(FALSE);
     m_storeBrowser.SetRegisterAsDropTarget(FALSE);
     m_savesBrowser.SetRegisterAsDropTarget(FALSE);
@@ -108,9 +93,9 @@ void CQelPhoneManagerDlg::SetupSkinAndLayout() {
         list->InsertColumn(0, L"", LVCFMT_LEFT, kListColumnWidth);
     }
 
-    HostPages(m_homeBrowser, m_homeUi);
-    HostPages(m_storeBrowser, m_storeUi);
-    HostPages(m_savesBrowser, m_savesUi);
+    HostPage(m_homeBrowser, m_homeUi);
+    HostPage(m_storeBrowser, m_storeUi);
+    HostPage(m_savesBrowser, m_savesUi);
 }
 
 LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {

@@ -131,7 +131,10 @@ void CSetDlg::SetFileAssociations(BOOL associate) {
 
 // Started and left alone: the registration's result is not waited for.
 void CSetDlg::RegisterDeraVezir(BOOL registerIt) {
-    const std::wstring command = DeraVezirCommand(registerIt != FALSE, ProgramFolder() + L"\\", GetOsName());
+    wchar_t system[MAX_PATH] = L"";
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    const std::wstring command = DeraVezirCommand(registerIt != FALSE, system, ProgramFolder() + L"\\", GetOsName());
     const std::string ansi = CCommonHelper().WideToAnsi(command.c_str());
     if (ansi.empty() || ansi.size() > 255) return;
     WinExec(ansi.c_str(), SW_HIDE);

@@ -149,10 +149,12 @@ std::wstring GetOsName() {
                     info.wProductType == VER_NT_WORKSTATION);
 }
 
-std::wstring DeraVezirCommand(bool registerIt, const std::wstring& programFolder, const std::wstring& osName) {
+std::wstring DeraVezirCommand(bool registerIt, const std::wstring& systemFolder, const std::wstring& programFolder,
+                             const std::wstring& osName) {
     const wchar_t* file = osName.find(L"64") != std::wstring::npos ? L"com\\x64\\QelDeraVezir_x64.dll"
                                                                     : L"com\\x86\\QelDeraVezir.dll";
-    return std::wstring(registerIt ? L"regsvr32 /s " : L"regsvr32 /u /s ") + L"\"" + programFolder + file + L"\"";
+    return L"\"" + systemFolder + L"\\regsvr32.exe\" " + (registerIt ? L"/s " : L"/u /s ") + L"\"" + programFolder +
+           file + L"\"";
 }
 
 // The Explorer's choices go first: whether they are ours is read from the

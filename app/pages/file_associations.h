@@ -14,10 +14,12 @@ std::wstring GetOsName();
 // IsWow64Process of this process, looked up at run time; FALSE without it.
 BOOL IsRunningOnWow64();
 
-// "regsvr32 /s " (or "/u /s ") and the quoted extension path under the
-// program folder (with its trailing "\"): com\x64 when the name holds "64",
-// else com\x86.
-std::wstring DeraVezirCommand(bool registerIt, const std::wstring& programFolder, const std::wstring& osName);
+// The quoted regsvr32.exe of the system folder (without its trailing "\"),
+// "/s " (or "/u /s ") and the quoted extension path under the program folder
+// (with its trailing "\"): com\x64 when the name holds "64", else com\x86.
+// A bare "regsvr32" would be looked for in the program's folder first.
+std::wstring DeraVezirCommand(bool registerIt, const std::wstring& systemFolder, const std::wstring& programFolder,
+                             const std::wstring& osName);
 
 // Removes the associations that name this program (programPath) from the
 // classes and the Explorer's file-extension choices; never another

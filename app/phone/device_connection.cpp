@@ -5,6 +5,7 @@
 #include "QelPhoneManagerDlg.h"
 #include "adb_commands.h"
 #include "adb_runner.h"
+#include "download_statistics.h"
 #include "dskinlite.h"
 #include "install_worker.h"
 #include "phone_link_state.h"
@@ -41,17 +42,11 @@ bool IdentifyThroughAdb(std::string& serial, std::string& name) {
     return !name.empty();
 }
 
-// Event 402: the phone and this PC, fields joined by "+".
+// Event 402: the phone and this PC.
 void PostConnectEvent() {
     const _tagDeviceIdentity& id = *g_pDeviceIdentity;
-    CString line;
-    line.Format(L"402+%lu+connect+1+%s+%s+%s+0+0+%s+1+%s+%s", static_cast<unsigned long>(time(nullptr)),
-                id.imei.GetString(), id.wifiMac.GetString(), id.phoneName.GetString(),
-                helper.MultiToWide(g_strStatChannel).c_str(), g_strMacAddress.GetString(),
-                g_strAppVersion.GetString());
-    std::string narrow;
-    helper.CStringToStdString(line, narrow);
-    helper.PostStatistics(narrow);
+    PostStatisticsFields({L"402", NowText(), L"connect", L"1", id.imei, id.wifiMac, id.phoneName, L"0", L"0",
+                          helper.MultiToWide(g_strStatChannel).c_str(), L"1", g_strMacAddress, g_strAppVersion});
 }
 
 // The install in progress fails with the phone: its row is told, and

@@ -27,7 +27,34 @@ std::string PercentEncoded(const std::string& bytes) {
     return encoded;
 }
 
+std::string LineFieldDecoded(const std::string& field) {
+    std::string decoded;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const std::string escape = field.substr(i, 3);
+        if (escape == "%25" || escape == "%2B" || escape == "%2b") {
+            decoded += escape == "%25" ? '%' : '+';
+            i += 2;
+        } else {
+            decoded += field[i];
+        }
+    }
+    return decoded;
+}
+
 }  // namespace
+
+std::string StatisticsLineField(const std::string& field) {
+    std::string encoded;
+    for (char c : field) {
+        if (c == '%')
+            encoded += "%25";
+        else if (c == '+')
+            encoded += "%2B";
+        else
+            encoded += c;
+    }
+    return encoded;
+}
 
 bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event) {
     event = StatisticsEvent();
@@ -37,7 +64,8 @@ bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event) {
     size_t start = plus + 1;
     for (;;) {
         const size_t next = line.find('+', start);
-        event.fields.push_back(helper.MultiToWide(line.substr(start, next == std::string::npos ? next : next - start)));
+        const std::string field = line.substr(start, next == std::string::npos ? next : next - start);
+        event.fields.push_back(helper.MultiToWide(LineFieldDecoded(field)));
         if (next == std::string::npos) return true;
         start = next + 1;
     }

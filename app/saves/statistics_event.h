@@ -13,8 +13,13 @@ struct StatisticsEvent {
     std::vector<std::wstring> fields;
 };
 
-// Splits at every "+": an empty field keeps its place. False, and nothing
-// to send, without an event number or without any field.
+// One field as the line carries it: its own "%" and "+" percent-encoded
+// ("%25", "%2B"), so that a "+" inside it splits nothing.
+std::string StatisticsLineField(const std::string& field);
+
+// Splits at every "+" and takes back each field's "%25" and "%2B": an empty
+// field keeps its place. False, and nothing to send, without an event number
+// or without any field.
 bool SplitStatisticsLine(const std::string& line, StatisticsEvent& event);
 
 // "?number=<n>&content=<fields joined by U+0001, UTF-8>", every byte

@@ -10,7 +10,9 @@
 #include "QelGpk.h"
 #include "SetDlg.h"
 #include "UserMessages.h"
+#include "close_cleanup.h"
 #include "download_engine.h"
+#include "download_folder.h"
 #include "dskinlite.h"
 #include "main_layout.h"
 #include "install_worker.h"
@@ -338,11 +340,9 @@ void CQelListDlg::RemoveTaskRow(int row) {
     } else if (!task->downloading) {
         AddFinishedRow(*task);
     }
-    const int slash = task->filePath.ReverseFind(L'\\');
-    if (!task->filePath.IsEmpty() && !task->packageName.IsEmpty() && slash >= 0) {
-        const CString unpack = task->filePath.Left(slash + 1) + L"~" + task->packageName;
-        DeleteFolderTree(Ansi(unpack).c_str());
-    }
+    const std::wstring unpack =
+        UnpackFolderOf(task->filePath.GetString(), task->packageName.GetString(), DownloadFolder());
+    if (!unpack.empty()) DeleteFolderTree(Ansi(unpack.c_str()).c_str());
     DeleteRow(m_listDownload, row);
     UpdateInstallBusy();
 }

@@ -3,19 +3,24 @@
 #include <ctime>
 
 #include "CommonHelper.h"
+#include "statistics_event.h"
 
-void PostStatisticsFields(std::initializer_list<CString> fields) {
+std::string StatisticsLine(std::initializer_list<CString> fields) {
     CCommonHelper helper;
-    CString line;
+    std::string line;
     bool first = true;
     for (const CString& field : fields) {
-        if (!first) line += L"+";
-        line += field;
+        std::string narrow;
+        helper.CStringToStdString(field, narrow);
+        if (!first) line += '+';
+        line += qel_saves::StatisticsLineField(narrow);
         first = false;
     }
-    std::string narrow;
-    helper.CStringToStdString(line, narrow);
-    helper.PostStatistics(narrow);
+    return line;
+}
+
+void PostStatisticsFields(std::initializer_list<CString> fields) {
+    CCommonHelper().PostStatistics(StatisticsLine(fields));
 }
 
 CString NowText() {

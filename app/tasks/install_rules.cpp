@@ -1,5 +1,7 @@
 #include "install_rules.h"
 
+#include "statistics_event.h"
+
 namespace {
 
 bool Has(const std::wstring& text, const wchar_t* word) { return text.find(word) != std::wstring::npos; }
@@ -56,11 +58,12 @@ std::wstring WithdrawnState(const std::wstring& state, int autoInstall) {
 }
 
 std::string InstallStatisticsLine(const InstallStatistics& stat, const std::string (&props)[11]) {
-    std::string line = "403+" + std::to_string(stat.pendingCount) + "+0+" + props[0] + "+" +
+    auto field = qel_saves::StatisticsLineField;
+    std::string line = "403+" + std::to_string(stat.pendingCount) + "+0+" + field(props[0]) + "+" +
                        std::to_string(stat.startTime);
-    for (int i = 1; i < 11; ++i) line += "+" + props[i];
-    line += "+" + stat.packageName + "+" + std::to_string(stat.size) + "+" + std::to_string(stat.versionCode) + "+" +
-            stat.versionName + "+" + stat.typeFound + "++" + std::to_string(stat.duration) + "+" + stat.result +
-            "+qel+1+" + stat.appVersion;
+    for (int i = 1; i < 11; ++i) line += "+" + field(props[i]);
+    line += "+" + field(stat.packageName) + "+" + std::to_string(stat.size) + "+" + std::to_string(stat.versionCode) +
+            "+" + field(stat.versionName) + "+" + field(stat.typeFound) + "++" + std::to_string(stat.duration) + "+" +
+            field(stat.result) + "+qel+1+" + field(stat.appVersion);
     return line;
 }

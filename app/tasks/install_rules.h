@@ -27,6 +27,6 @@ struct InstallStatistics {
     unsigned size = 0, versionCode = 0;
 };
 
-// The "+"-joined line of event 403; `props` are the eleven phone texts in
-// their order (install result text first).
+// The "+"-joined line of event 403, each text as a line field; `props` are
+// the eleven phone texts in their order (install result text first).
 std::string InstallStatisticsLine(const InstallStatistics& stat, const std::string (&props)[11]);

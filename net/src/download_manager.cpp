@@ -118,13 +118,27 @@ int QelDownloadManager::AddDownloadTask(const wchar_t* link) {
 
 int QelDownloadManager::PostRowJob(int kind, int row) { return row < 0 ? 0 : PostJob(kind, 0, row, nullptr); }
 
-int QelDownloadManager::StartDownloadTask(int row) { return PostRowJob(QelJobStartTask, row); }
-int QelDownloadManager::PauseDownloadTask(int row) { return PostRowJob(QelJobPauseTask, row); }
-int QelDownloadManager::RemoveDownloadTask(int row) { return PostRowJob(QelJobStopTask, row); }
-// The task is found by its id; it must have a row for the job to find it.
-int QelDownloadManager::StartDownloadTask1(int id) { return PostRowJob(QelJobStartTask, RowOfTask(id)); }
-int QelDownloadManager::PauseDownloadTask1(int id) { return PostRowJob(QelJobPauseTask, RowOfTask(id)); }
-int QelDownloadManager::RemoveDownloadTask1(int id) { return PostRowJob(QelJobStopTask, RowOfTask(id)); }
+// The job carries the id of the task in the row now: rows that move before it
+// runs change nothing.
+int QelDownloadManager::PostRowTaskJob(int kind, int row) {
+    return row < 0 ? 0 : PostJob(kind, 0, FindTaskByRow(row), nullptr);
+}
+
+int QelDownloadManager::PostTaskJob(int kind, int id) {
+    {
+        qel_auto_lock hold(&m_tasksLock);
+        if (m_tasks.find(id) == m_tasks.end()) return 0;
+    }
+    return PostJob(kind, 0, id, nullptr);
+}
+
+int QelDownloadManager::StartDownloadTask(int row) { return PostRowTaskJob(QelJobStartTask, row); }
+int QelDownloadManager::PauseDownloadTask(int row) { return PostRowTaskJob(QelJobPauseTask, row); }
+int QelDownloadManager::RemoveDownloadTask(int row) { return PostRowTaskJob(QelJobStopTask, row); }
+// A task is found by its id, whether or not the host has given it a row.
+int QelDownloadManager::StartDownloadTask1(int id) { return PostTaskJob(QelJobStartTask, id); }
+int QelDownloadManager::PauseDownloadTask1(int id) { return PostTaskJob(QelJobPauseTask, id); }
+int QelDownloadManager::RemoveDownloadTask1(int id) { return PostTaskJob(QelJobStopTask, id); }
 int QelDownloadManager::RemoveDownloadHistory(int row) { return PostRowJob(QelJobRemoveHistory, row); }
 int QelDownloadManager::InstallDownloadHistory(int row) { return PostRowJob(QelJobInstallHistory, row); }
 
@@ -172,12 +186,6 @@ int QelDownloadManager::PositionOfTask(int id) {
     return position;
 }
 
-int QelDownloadManager::RowOfTask(int id) {
-    qel_auto_lock hold(&m_tasksLock);
-    auto found = m_tasks.find(id);
-    return found == m_tasks.end() ? -1 : found->second.listRow;
-}
-
 void QelDownloadManager::AddChangeNoticeData(int id, int row, unsigned int crc,
                                              QelDownloadSpace::_QelDownloadChangeStatus status,
                                              QelDownloadSpace::_QelDownloadChangeType type) {
@@ -205,15 +213,15 @@ int QelDownloadManager::_AddTask(int id) {
     return StartDownload(id);
 }
 
-int QelDownloadManager::_StartTask(int row) { return StartDownload(FindTaskByRow(row)); }
+int QelDownloadManager::_StartTask(int id) { return StartDownload(id); }
 
-int QelDownloadManager::_PauseTask(int row) {
-    PauseDownload(FindTaskByRow(row));
+int QelDownloadManager::_PauseTask(int id) {
+    PauseDownload(id);
     return 0;
 }
 
-int QelDownloadManager::_StopTask(int row) {
-    StopDownload(FindTaskByRow(row));
+int QelDownloadManager::_StopTask(int id) {
+    StopDownload(id);
     return 0;
 }
 
@@ -350,7 +358,8 @@ int QelDownloadManager::DownloadIsSuccessful(_QelDownloadTask* task, int postSta
     QelUtilsBase::GetDownloadCompletedTime(task->time, 64);
     _QelDownloadTask* copy = new (std::nothrow) _QelDownloadTask(*task);
     if (copy && !PostJob(QelJobAddHistory, 0, 0, copy)) delete copy;
-    if (task->listRow >= 0) PostJob(QelJobStopTask, 0, task->listRow, nullptr);
+    // The task leaves the list whether or not the host has given it a row yet.
+    PostJob(QelJobStopTask, 0, task->seed, nullptr);
     PlayDownloadSound();
     QelUtilsBase::NoticeQelDownload(kNoticeDownload, 0, 1, 1);
     return 1;

@@ -242,13 +242,20 @@ int QelDownloadManager2::StartDownload(int id) {
             result = 1;
         } else {
             long engineId = task.engineTaskId;
-            unsigned long tick = task.lastSampleTick;
+            // The status thread may poll the task as soon as the engine runs
+            // it, before the engine's start tick comes back: the start is
+            // stored first, so that poll is a speed sample already.
+            unsigned long tick = GetTickCount();
+            {
+                qel_auto_lock hold(&m_tasksLock);
+                auto found = m_tasks.find(id);
+                if (found != m_tasks.end()) found->second.lastSampleTick = tick;
+            }
             result = UseXLDownload(task.path, task.name, task.url, task.ref, &tick, engineId);
             qel_auto_lock hold(&m_tasksLock);
             auto found = m_tasks.find(id);
             if (found != m_tasks.end()) {
                 found->second.engineTaskId = static_cast<int>(engineId);
-                found->second.lastSampleTick = tick;
                 found->second.status =
                     result ? QelDownloadSpace::QelDownStatusDownloading : QelDownloadSpace::QelDownStatusFailed;
             }

@@ -101,6 +101,13 @@ TEST(CloseButton, UnpackFoldersOfBusyGpkRowsOnly) {
         {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"a\\b", L""},
         {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"C:", L""},
         {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"com.x/..", L""},
+        // Only inside the download folder "D:\dl\", whatever the letter case.
+        {L"gpk", L"正在复制", L"d:\\DL\\sub\\game.gpk", L"com.x", L"d:\\DL\\sub\\~com.x"},
+        {L"gpk", L"正在复制", L"E:\\other\\game.gpk", L"com.x", L""},
+        {L"gpk", L"正在复制", L"D:\\dlx\\game.gpk", L"com.x", L""},
+        {L"gpk", L"正在复制", L"D:\\dl\\..\\game.gpk", L"com.x", L""},
+        {L"gpk", L"正在复制", L"D:\\dl\\sub/../..\\game.gpk", L"com.x", L""},
+        {L"gpk", L"正在复制", L"D:\\dl\\.\\game.gpk", L"com.x", L""},
     };
     for (const auto& c : cases) {
         _tagTaskInfo row;
@@ -108,7 +115,8 @@ TEST(CloseButton, UnpackFoldersOfBusyGpkRowsOnly) {
         row.state = c.state;
         row.filePath = c.path;
         row.packageName = c.package;
-        EXPECT_EQ(c.folder, UnpackFolderOfRow(row)) << Utf8(c.package) << " " << Utf8(c.state);
+        EXPECT_EQ(c.folder, UnpackFolderOfRow(row, L"D:\\dl\\")) << Utf8(c.path) << " " << Utf8(c.package) << " "
+                                                           << Utf8(c.state);
     }
 }
 

@@ -2,7 +2,9 @@
 // rectangle, visibility, enabled and check state read back from the live
 // window, the menu, the docked task pane and the key filter.
 #include "dskinlite.h"
+#include "download_folder.h"
 #include "main_window_fixture.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -208,6 +210,50 @@ TEST_F(MainWindow, InstalledAppRowsAndTheirColumn) {
     list.DeleteItem(8);
     EXPECT_EQ(920, list.GetColumnWidth(0));
     list.DeleteAllItems();
+}
+
+TEST_F(MainWindow, ThePageHostsAskForNoBorder) {
+    for (CWebUIController* host : {&s_dialog->m_homeUi, &s_dialog->m_storeUi, &s_dialog->m_savesUi}) {
+        DOCHOSTUIINFO info{};
+        info.cbSize = sizeof info;
+        EXPECT_EQ(S_OK, host->GetHostInfo(&info));
+        EXPECT_EQ(static_cast<DWORD>(DOCHOSTUIFLAG_NO3DBORDER), info.dwFlags & DOCHOSTUIFLAG_NO3DBORDER);
+    }
+}
+
+// The package text of a row comes from pages, links and task files: a
+// removed row takes only the unpack folder it made inside the download
+// folder, never a folder its text or its file path names elsewhere.
+TEST_F(MainWindow, RemovingATaskRowDeletesOnlyItsOwnUnpackFolder) {
+    const std::wstring downloads = DownloadFolder();
+    ASSERT_FALSE(downloads.empty());
+    qel_test::TempDir outside;
+    const struct {
+        std::wstring file, package, folder;
+        bool deleted;
+    } cases[] = {
+        {downloads + L"remove.gpk", L"com.t.remove", downloads + L"~com.t.remove", true},
+        {downloads + L"victim.gpk", L"x\\..\\..\\remove-victim", downloads + L"..\\remove-victim", false},
+        {outside / L"game.gpk", L"com.t.outside", outside / L"~com.t.outside", false},
+        {downloads + L"..\\up.gpk", L"com.t.up", downloads + L"..\\~com.t.up", false},
+    };
+    CQelListDlg& pane = s_dialog->m_listDlg;
+    g_bDeleteDownloadedFile = 1;  // no finished rows left behind
+    for (const auto& c : cases) {
+        ASSERT_TRUE(CreateDirectoryW(c.folder.c_str(), nullptr)) << qel_test::Utf8(c.folder);
+        ASSERT_TRUE(qel_test::WriteFileBytes(c.folder + L"\\kept.dat", "data"));
+        _tagTaskInfo row;
+        row.taskId = 900;
+        row.type = L"gpk";
+        row.state = L"等待安装";
+        row.filePath = c.file.c_str();
+        row.packageName = c.package.c_str();
+        pane.AddTaskRow(row);
+        pane.RemoveTaskRow(pane.m_listDownload.GetItemCount() - 1);
+        EXPECT_EQ(c.deleted, !qel_test::FileExists(c.folder + L"\\kept.dat")) << qel_test::Utf8(c.package);
+        qel_test::RemoveTree(c.folder);
+    }
+    g_bDeleteDownloadedFile = 0;
 }
 
 }  // namespace

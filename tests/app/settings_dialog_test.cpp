@@ -172,10 +172,15 @@ TEST(SettingsRules, WindowsNames) {
         EXPECT_EQ(c.name, OsNameOf(c.major, c.minor, c.build, c.wow64, c.workstation)) << c.name;
 }
 
+// The system's own regsvr32, never one beside the program.
 TEST(SettingsRules, ExtensionCommandFollowsTheSystemsWidth) {
-    EXPECT_EQ(L"regsvr32 /s \"C:\\Qel\\com\\x64\\QelDeraVezir_x64.dll\"", DeraVezirCommand(true, L"C:\\Qel\\", L"win7_64"));
-    EXPECT_EQ(L"regsvr32 /u /s \"C:\\Qel\\com\\x86\\QelDeraVezir.dll\"", DeraVezirCommand(false, L"C:\\Qel\\", L"win7_32"));
-    EXPECT_EQ(L"regsvr32 /s \"C:\\Qel\\com\\x86\\QelDeraVezir.dll\"", DeraVezirCommand(true, L"C:\\Qel\\", L""));
+    const std::wstring system = L"C:\\windows\\system32";
+    EXPECT_EQ(L"\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\Qel\\com\\x64\\QelDeraVezir_x64.dll\"",
+              DeraVezirCommand(true, system, L"C:\\Qel\\", L"win7_64"));
+    EXPECT_EQ(L"\"C:\\windows\\system32\\regsvr32.exe\" /u /s \"C:\\Qel\\com\\x86\\QelDeraVezir.dll\"",
+              DeraVezirCommand(false, system, L"C:\\Qel\\", L"win7_32"));
+    EXPECT_EQ(L"\"C:\\windows\\system32\\regsvr32.exe\" /s \"C:\\Qel\\com\\x86\\QelDeraVezir.dll\"",
+              DeraVezirCommand(true, system, L"C:\\Qel\\", L""));
 }
 
 }  // namespace

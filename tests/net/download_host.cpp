@@ -69,11 +69,12 @@ ManagerHost::~ManagerHost() {
         QelDownloadManager2::ReleaseDownloadInstance();
 }
 
-int ManagerHost::Add(const std::wstring& link) {
+int ManagerHost::Add(const std::wstring& link, bool withRow) {
     const int id = which == 1 ? manager_->AddDownloadTask(link.c_str())
                               : static_cast<QelDownloadManager2*>(manager_)->AddDownloadTask(link.c_str());
-    if (id > 0 && WaitForTask(id, QelDownloadSpace::QelChangeAdded))
+    if (withRow && id > 0 && WaitForTask(id, QelDownloadSpace::QelChangeAdded)) {
         EXPECT_EQ(1, manager_->ui_AddItem(id, which == 1 ? GiveRow<1> : GiveRow<2>));
+    }
     return id;
 }
 
@@ -97,6 +98,12 @@ bool ManagerHost::WaitFor(const std::function<bool(const Notice&)>& match) {
             if (match(n)) return true;
         Sleep(100);
     }
+    return false;
+}
+
+bool ManagerHost::WaitForStatus(int id, QelDownloadSpace::_QelDownloadStatus status) {
+    for (int i = 0; i < 100; ++i, Sleep(100))
+        if (Task(id).status == status) return true;
     return false;
 }
 

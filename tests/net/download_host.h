@@ -32,7 +32,8 @@ public:
     explicit ManagerHost(int which);
     ~ManagerHost();
     QelDownloadManager* Manager() const { return manager_; }
-    int Add(const std::wstring& link);
+    // The new task's id; the host gives it its row unless told not to.
+    int Add(const std::wstring& link, bool withRow = true);
     std::vector<Notice> Notices() const;
     // The notices of one task (history notices by the task's file CRC).
     std::vector<Notice> NoticesOf(int id) const;
@@ -41,6 +42,8 @@ public:
     bool WaitForTask(int id, int status) {
         return WaitFor([=](const Notice& n) { return n.type == 0 && n.id == id && n.status == status; });
     }
+    // Waits (at most ten seconds) until the task's record shows the status.
+    bool WaitForStatus(int id, QelDownloadSpace::_QelDownloadStatus status);
     // The task's record as the manager shows it to its host.
     QelDownloadSpace::_QelDownloadTask Task(int id);
     const int which;

@@ -63,7 +63,7 @@ TEST_P(DownloadManagers, DownloadsAFileWithItsNoticesInOrder) {
     ASSERT_TRUE(host.WaitForTask(id, kRemoved));
 
     // Added, started, finished (its last sample first), then removed from
-    // the list since it had a row; the history gained it.
+    // the list; the history gained it.
     const std::vector<Notice> mine = host.NoticesOf(id);
     ASSERT_GE(mine.size(), 4u) << ToString(mine);
     EXPECT_EQ((std::vector<Notice>{{0, kAdded, 0, id, -1}, {0, kStatus, 0, id, -1}, {0, kStatus, 0, id, -1},
@@ -140,6 +140,16 @@ TEST_F(DownloadFixture, ExistingTargetIsTakenAsFinishedWithoutAFetch) {
     EXPECT_EQ("already here", ReadFileBytes(Saved(L"there.apk")));
 }
 
+// A task that finishes before the host has given it a row leaves the list
+// all the same: the host would otherwise show it for good.
+TEST_F(DownloadFixture, TaskFinishedBeforeItHasARowLeavesTheListToo) {
+    ASSERT_TRUE(WriteFileBytes(Saved(L"early.apk"), "already here"));
+    ManagerHost host(1);
+    const int id = host.Add(DownloadLink(Url("early.apk"), "早"), false);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(host.WaitForTask(id, kRemoved)) << ToString(host.NoticesOf(id));
+}
+
 TEST_P(DownloadManagers, UnknownSchemeFailsTheTask) {
     ManagerHost host(GetParam());
     const int id = host.Add(DownloadLink("gopher://127.0.0.1/game.apk", "怪"));
@@ -169,9 +179,26 @@ TEST_P(DownloadManagers, TaskMethodsFindTheTaskByItsIdWhateverItsRow) {
     EXPECT_EQ(1, host.Manager()->PauseDownloadTask1(second));
     for (int i = 0; i < 100 && host.Task(second).status != QelDownloadSpace::QelDownStatusPaused; ++i) Sleep(100);
     EXPECT_EQ(QelDownloadSpace::QelDownStatusPaused, host.Task(second).status);
-    // A task without a row is not reached through a row at all.
+    // A task the host has deleted, and an id never given, are reached no more.
     EXPECT_EQ(0, host.Manager()->PauseDownloadTask1(first));
     EXPECT_EQ(0, host.Manager()->PauseDownloadTask1(123456));
+}
+
+// The host may act on a task before it has given the task a row.
+TEST_P(DownloadManagers, TaskWithoutARowIsPausedContinuedAndRemovedByItsId) {
+    ASSERT_TRUE(WebStandIn::PutFile("norow.apk", Pattern(64 * 1024 * 24, GetParam())));
+    ASSERT_TRUE(WebStandIn::SetFault("/files/norow.apk", "slow", 250));
+    ManagerHost host(GetParam());
+    const int id = host.Add(DownloadLink(Url("norow.apk"), "无行"), false);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(host.WaitFor([&](const Notice& n) { return n.id == id && n.status == kProgress; }));
+    ASSERT_EQ(-1, host.Task(id).listRow);
+    EXPECT_EQ(1, host.Manager()->PauseDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForStatus(id, QelDownloadSpace::QelDownStatusPaused));
+    EXPECT_EQ(1, host.Manager()->StartDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForStatus(id, QelDownloadSpace::QelDownStatusDownloading));
+    EXPECT_EQ(1, host.Manager()->RemoveDownloadTask1(id));
+    EXPECT_TRUE(host.WaitForTask(id, kRemoved)) << ToString(host.NoticesOf(id));
 }
 
 TEST_P(DownloadManagers, RemovingARunningTaskDropsItsPartialData) {

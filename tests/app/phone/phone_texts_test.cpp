@@ -3,6 +3,8 @@
 #include "adb_texts.h"
 #include "agent_protocol.h"
 #include "badging_text.h"
+#include "download_statistics.h"
+#include "install_rules.h"
 #include "statistics_event.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +292,32 @@ TEST(StatisticsLine, FieldsKeepTheirPlaces) {
     }
     EXPECT_EQ("?number=404&content=a%01%01b%20c%01%E6%89%8B",
               qel_saves::StatisticsQuery("404", {L"a", L"", L"b c", L"手"}));
+}
+
+// A game name, a phone name or an address may hold "+" (and "%"): each
+// reaches the service whole, in its own place.
+TEST(StatisticsLine, AFieldsOwnPlusStaysInThatField) {
+    InstallStatistics stat;
+    stat.packageName = "com.a+b";
+    stat.versionName = "1.0%2B";
+    stat.result = "successsful";
+    std::string props[11];
+    props[1] = "Pix+ 4";
+    qel_saves::StatisticsEvent event;
+    ASSERT_TRUE(qel_saves::SplitStatisticsLine(InstallStatisticsLine(stat, props), event));
+    ASSERT_EQ(25u, event.fields.size());
+    EXPECT_EQ(L"Pix+ 4", event.fields[4]);
+    EXPECT_EQ(L"com.a+b", event.fields[14]);
+    EXPECT_EQ(L"1.0%2B", event.fields[17]);
+    EXPECT_EQ(L"successsful", event.fields[21]);
+
+    const std::string line = StatisticsLine({L"404", L"http://h/a+b.apk", L"", L"名+字"});
+    ASSERT_TRUE(qel_saves::SplitStatisticsLine(line, event));
+    EXPECT_EQ((std::vector<std::wstring>{L"http://h/a+b.apk", L"", L"名+字"}), event.fields);
+    EXPECT_EQ("?number=404&content=http%3A%2F%2Fh%2Fa%2Bb.apk%01%01%E5%90%8D%2B%E5%AD%97",
+              qel_saves::StatisticsQuery(event.number, event.fields));
+    // Fields without "+" or "%" keep their bytes.
+    EXPECT_EQ("404+a++b c+\xca\xd6", StatisticsLine({L"404", L"a", L"", L"b c", L"手"}));
 }
 
 }  // namespace
