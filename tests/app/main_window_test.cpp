@@ -55,6 +55,17 @@ RECT ClientRectOf(HWND parent, HWND child) {
     return r;
 }
 
+void ExpectDocked(HWND main, HWND pane) {
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    RECT r;
+    GetWindowRect(pane, &r);
+    EXPECT_EQ(origin.x + 542, r.left);
+    EXPECT_EQ(origin.y + 50, r.top);
+    EXPECT_EQ(478, r.right - r.left);
+    EXPECT_EQ(576, r.bottom - r.top);
+}
+
 class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -126,20 +137,29 @@ TEST_F(MainWindow, MenuHoldsTheThreeSubMenus) {
     EXPECT_STREQ(L"root精灵", text);
 }
 
-TEST_F(MainWindow, TaskPaneIsHiddenAndStaysDockedWhenTheWindowMoves) {
+// The window has not moved since it was created: the pane is docked all the same.
+TEST_F(MainWindow, TaskPaneIsHiddenAndDockedFromTheStartAndWhenTheWindowMoves) {
     HWND pane = s_dialog->m_listDlg.m_hWnd;
     ASSERT_NE(nullptr, pane);
     EXPECT_FALSE(IsWindowVisible(pane));
+    {
+        SCOPED_TRACE("as created");
+        ExpectDocked(Main(), pane);
+    }
     SetWindowPos(Main(), nullptr, 37, 21, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PumpMessages();
-    POINT origin{0, 0};
-    ClientToScreen(Main(), &origin);
-    RECT r;
-    GetWindowRect(pane, &r);
-    EXPECT_EQ(origin.x + 542, r.left);
-    EXPECT_EQ(origin.y + 50, r.top);
-    EXPECT_EQ(478, r.right - r.left);
-    EXPECT_EQ(576, r.bottom - r.top);
+    SCOPED_TRACE("moved");
+    ExpectDocked(Main(), pane);
+}
+
+TEST_F(MainWindow, TheTaskButtonShowsThePaneDocked) {
+    HWND pane = s_dialog->m_listDlg.m_hWnd;
+    // Out of place, as if a move of the window had passed it by.
+    MoveWindow(pane, 0, 0, 100, 100, FALSE);
+    s_dialog->OnTaskButton();
+    EXPECT_TRUE(IsWindowVisible(pane));
+    ExpectDocked(Main(), pane);
+    SendMessageW(Main(), WM_LBUTTONDOWN, 0, MAKELPARAM(500, 300));
 }
 
 TEST_F(MainWindow, AClickOnTheWindowHidesThePaneAndEnablesBothTaskButtons) {
