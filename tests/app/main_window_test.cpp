@@ -1,12 +1,14 @@
 // The main window as it stands after start-up: title, every control's
 // rectangle, visibility, enabled and check state read back from the live
-// window, the menu, the docked task pane and the key filter.
+// window, the menu, the docked task pane and the key filter; and where the
+// dialogs open over it.
 #include "dskinlite.h"
 #include "main_window_fixture.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,18 @@ void ExpectDocked(HWND main, HWND pane) {
     EXPECT_EQ(origin.y + 50, r.top);
     EXPECT_EQ(478, r.right - r.left);
     EXPECT_EQ(576, r.bottom - r.top);
+}
+
+// Whether r is centred on over: left and top as integer halving puts them.
+void ExpectCentred(const RECT& over, const RECT& r) {
+    EXPECT_EQ(over.left + (over.right - over.left - (r.right - r.left)) / 2, r.left);
+    EXPECT_EQ(over.top + (over.bottom - over.top - (r.bottom - r.top)) / 2, r.top);
+}
+
+RECT WindowRect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return r;
 }
 
 class MainWindow : public testing::Test {
@@ -228,6 +242,85 @@ TEST_F(MainWindow, InstalledAppRowsAndTheirColumn) {
     list.DeleteItem(8);
     EXPECT_EQ(920, list.GetColumnWidth(0));
     list.DeleteAllItems();
+}
+
+// The dialog the next activation brings up: where it stands, then closed.
+struct OpenedDialog {
+    static HWND main;
+    static bool seen;
+    static RECT place;
+    static LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && !seen && window != main)
+            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window))) {
+                seen = true;
+                GetWindowRect(window, &place);
+                dialog->EndDialog(IDCANCEL);
+            }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+HWND OpenedDialog::main = nullptr;
+bool OpenedDialog::seen = false;
+RECT OpenedDialog::place{};
+
+void AskToUninstallAnApp(CQelPhoneManagerDlg& dialog) {
+    CListCtrl& list = dialog.m_appList;
+    const int row = list.InsertItem(0, L"");
+    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo));
+    const int ask = g_bAskBeforeUninstall;
+    g_bAskBeforeUninstall = 1;
+    SendMessageW(dialog.m_hWnd, UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"uninstall"));
+    g_bAskBeforeUninstall = ask;
+    list.DeleteItem(row);
+}
+
+// Every dialog of the window opens centred over it, and over the screen
+// while the window is minimised or hidden.
+TEST_F(MainWindow, DialogsOpenCentredOverTheWindowOrTheScreen) {
+    const struct {
+        const char* name;
+        std::function<void(CQelPhoneManagerDlg&)> open;
+    } dialogs[] = {
+        {"login", [](CQelPhoneManagerDlg& d) { d.OnShowLogin(0, 0); }},
+        {"feedback", [](CQelPhoneManagerDlg& d) { d.OnFeedback(); }},
+        {"settings", [](CQelPhoneManagerDlg& d) { d.OnSystemSettings(); }},
+        {"about", [](CQelPhoneManagerDlg& d) { d.OnAbout(); }},
+        {"uninstall", AskToUninstallAnApp},
+        {"backup chooser", [](CQelPhoneManagerDlg& d) { d.ShowBackupChooser(); }},
+        {"Google services", [](CQelPhoneManagerDlg& d) { d.OnShowGoogleServices(0, 0); }},
+        {"update", [](CQelPhoneManagerDlg& d) { d.OnCheckUpdate(); }},
+    };
+    const struct {
+        const char* name;
+        int show;
+    } states[] = {{"shown", SW_SHOWNORMAL}, {"minimised", SW_MINIMIZE}, {"hidden", SW_HIDE}};
+
+    // Dialogs without a parent belong to the program's main window.
+    CWinApp app;
+    app.m_pMainWnd = s_dialog;
+    OpenedDialog::main = Main();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &OpenedDialog::OnActivation, nullptr, GetCurrentThreadId());
+    RECT screen;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    // Off the screen's centre, so the two places differ.
+    SetWindowPos(Main(), nullptr, screen.left + 3, screen.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    for (const auto& state : states) {
+        ShowWindow(Main(), state.show);
+        PumpMessages();
+        const RECT over = state.show == SW_SHOWNORMAL ? WindowRect(Main()) : screen;
+        for (const auto& dialog : dialogs) {
+            SCOPED_TRACE(std::string(dialog.name) + ", window " + state.name);
+            OpenedDialog::seen = false;
+            dialog.open(*s_dialog);
+            EXPECT_TRUE(OpenedDialog::seen);
+            if (OpenedDialog::seen) ExpectCentred(over, OpenedDialog::place);
+        }
+    }
+    UnhookWindowsHookEx(hook);
+    ShowWindow(Main(), SW_SHOWNORMAL);
+    PumpMessages();
+    app.m_pMainWnd = nullptr;
 }
 
 }  // namespace
