@@ -41,4 +41,7 @@ void CConnectDialog::ShowCentred() {
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, kPopupWidth, kPopupHeight, SWP_NOMOVE | SWP_NOACTIVATE);
     CenterWindow();
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    // Painted before the caller goes on: what it does next may keep this
+    // thread from its messages for a while.
+    UpdateWindow();
 }

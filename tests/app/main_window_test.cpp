@@ -1,13 +1,14 @@
 // The main window as it stands after start-up: title, every control's
 // rectangle, visibility, enabled and check state read back from the live
 // window, the menu, the docked task pane and the key filter; and where the
-// dialogs open over it.
+// connecting popup and the dialogs open over it.
 #include "dskinlite.h"
 #include "main_window_fixture.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +243,48 @@ TEST_F(MainWindow, InstalledAppRowsAndTheirColumn) {
     list.DeleteItem(8);
     EXPECT_EQ(920, list.GetColumnWidth(0));
     list.DeleteAllItems();
+}
+
+// The USB engine traces each connect request on the caller's thread; what
+// the popup looked like at that moment is kept.
+struct ConnectWatch {
+    static HWND popup;
+    static int requests;
+    static bool paintedAtRequest;
+    static LONG CALLBACK OnTrace(EXCEPTION_POINTERS* exception) {
+        const EXCEPTION_RECORD& r = *exception->ExceptionRecord;
+        if (r.ExceptionCode == DBG_PRINTEXCEPTION_C && r.NumberParameters >= 2 &&
+            std::strstr(reinterpret_cast<const char*>(r.ExceptionInformation[1]), "usb_engine: ConnectDevice ")) {
+            ++requests;
+            paintedAtRequest = IsWindowVisible(popup) && !GetUpdateRect(popup, nullptr, FALSE);
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+};
+HWND ConnectWatch::popup = nullptr;
+int ConnectWatch::requests = 0;
+bool ConnectWatch::paintedAtRequest = false;
+
+// A phone on the cable that adb cannot reach yet: the popup is up and
+// painted before the engine is asked to connect it.
+TEST_F(MainWindow, ConnectingPopupIsPaintedBeforeTheConnectRequest) {
+    HWND popup = s_dialog->m_connectDlg.m_hWnd;
+    ConnectWatch::popup = popup;
+    PVOID watch = AddVectoredExceptionHandler(1, &ConnectWatch::OnTrace);
+    auto* record = new unsigned char[262]();
+    std::strcpy(reinterpret_cast<char*>(record), "4df1e80e3cd26ff3");
+    std::strcpy(reinterpret_cast<char*>(record) + 200, "4df1e80e3cd26ff3");
+    record[260] = 1;
+    SendMessageW(Main(), UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(record));
+    RemoveVectoredExceptionHandler(watch);
+
+    EXPECT_EQ(1, ConnectWatch::requests);
+    EXPECT_TRUE(ConnectWatch::paintedAtRequest);
+    const RECT r = WindowRect(popup);
+    EXPECT_EQ(498, r.right - r.left);
+    EXPECT_EQ(302, r.bottom - r.top);
+    ExpectCentred(WindowRect(Main()), r);
+    s_dialog->m_connectDlg.ShowWindow(SW_HIDE);
 }
 
 // The dialog the next activation brings up: where it stands, then closed.
