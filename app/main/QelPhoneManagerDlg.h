@@ -49,6 +49,8 @@ public:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     void OnMove(int x, int y);
+    // Puts the task pane, shown or hidden, at its place beside the window.
+    void DockTaskPane();
     void OnDestroy();
     LRESULT OnClickHideTaskPane(WPARAM wParam, LPARAM lParam);
     LRESULT OnDelayedStart(WPARAM wParam, LPARAM lParam);

@@ -45,11 +45,17 @@ void CQelPhoneManagerDlg::OnMenuButton() {
 void CQelPhoneManagerDlg::OnMinimizeButton() { ShowWindow(SW_MINIMIZE); }
 
 // The task pane stays docked beside the window, shown or hidden.
-void CQelPhoneManagerDlg::OnMove(int x, int y) {
+void CQelPhoneManagerDlg::OnMove(int, int) {
     Default();
-    if (m_listDlg.m_hWnd)
-        m_listDlg.MoveWindow(x + kTaskPaneDock.left, y + kTaskPaneDock.top, kTaskPaneDock.right,
-                             kTaskPaneDock.bottom, TRUE);
+    DockTaskPane();
+}
+
+void CQelPhoneManagerDlg::DockTaskPane() {
+    if (!m_listDlg.m_hWnd) return;
+    RECT origin{0, 0, 0, 0};
+    ClientToScreen(&origin);
+    m_listDlg.MoveWindow(origin.left + kTaskPaneDock.left, origin.top + kTaskPaneDock.top, kTaskPaneDock.right,
+                         kTaskPaneDock.bottom, TRUE);
 }
 
 LRESULT CQelPhoneManagerDlg::OnClickHideTaskPane(WPARAM, LPARAM) {

@@ -38,6 +38,7 @@ BOOL CQelPhoneManagerDlg::OnInitDialog() {
     SetupSkinAndLayout();
 
     m_listDlg.Create(IDD_TASK_PANE, this);
+    DockTaskPane();
     m_connectDlg.Create(IDD_CONNECTING, this);
     m_connectDlg.MoveWindow(0, 0, 0, 0);
 

@@ -38,10 +38,10 @@ void CConnectDialog::OnClose() {
 
 void CConnectDialog::ShowCentred() {
     if (!m_hWnd) return;
-    RECT owner = {};
-    HWND ownerWindow = ::GetWindow(m_hWnd, GW_OWNER);
-    if (!ownerWindow || !::GetWindowRect(ownerWindow, &owner)) ::GetWindowRect(::GetDesktopWindow(), &owner);
-    const int x = owner.left + (owner.right - owner.left - kPopupWidth) / 2;
-    const int y = owner.top + (owner.bottom - owner.top - kPopupHeight) / 2;
-    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, kPopupWidth, kPopupHeight, SWP_SHOWWINDOW);
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, kPopupWidth, kPopupHeight, SWP_NOMOVE | SWP_NOACTIVATE);
+    CenterWindow();
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    // Painted before the caller goes on: what it does next may keep this
+    // thread from its messages for a while.
+    UpdateWindow();
 }

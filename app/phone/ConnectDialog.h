@@ -11,7 +11,7 @@ public:
     enum { IDD = IDD_CONNECTING };
     explicit CConnectDialog(CWnd* mainDialog) : CDialogEx(IDD, mainDialog) {}
 
-    // Shown at 498 by 302 pixels, centred on the main dialog.
+    // Shown at 498 by 302 pixels, centred on the main dialog, and painted.
     void ShowCentred();
 
 protected:

@@ -113,6 +113,7 @@ void CQelPhoneManagerDlg::OnTaskButton() {
     if (m_listDlg.IsWindowVisible()) {
         m_listDlg.ShowWindow(SW_HIDE);
     } else {
+        DockTaskPane();
         m_listDlg.ShowWindow(SW_SHOW);
         m_listDlg.SendMessage(WM_EXITSIZEMOVE, 0, 0);
     }

@@ -118,7 +118,16 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CDialog::HandleInitDialog() {
     ConnectEventSinks();
-    return OnInitDialog();
+    RECT before;
+    ::GetWindowRect(m_hWnd, &before);
+    const LRESULT result = OnInitDialog();
+    // A modal dialog opens centred unless its initialisation placed it; it is
+    // not shown yet, so it never appears anywhere else first.
+    RECT after;
+    if (m_modal && m_hWnd && !(GetStyle() & WS_CHILD) && ::GetWindowRect(m_hWnd, &after) &&
+        after.left == before.left && after.top == before.top)
+        CenterWindow();
+    return result;
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

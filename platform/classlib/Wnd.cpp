@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -205,6 +206,31 @@ void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
 void CWnd::ScreenToClient(LPRECT rect) const { MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(rect), 2); }
 void CWnd::ClientToScreen(LPRECT rect) const { MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(rect), 2); }
 void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+
+namespace {
+
+// Where a span of size starts when centred on [from, to), kept inside
+// [low, high) as far as it fits.
+int CentredStart(int from, int to, int size, int low, int high) {
+    return std::max(low, std::min(from + (to - from - size) / 2, high - size));
+}
+
+}  // namespace
+
+void CWnd::CenterWindow() {
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    MONITORINFO screen{};
+    screen.cbSize = sizeof screen;
+    if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &screen)) return;
+    RECT over = screen.rcWork;
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) ::GetWindowRect(owner, &over);
+    RECT mine;
+    ::GetWindowRect(m_hWnd, &mine);
+    const RECT& area = screen.rcWork;
+    const int x = CentredStart(over.left, over.right, mine.right - mine.left, area.left, area.right);
+    const int y = CentredStart(over.top, over.bottom, mine.bottom - mine.top, area.top, area.bottom);
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 CString CWnd::GetWindowText() const {
     CString text;

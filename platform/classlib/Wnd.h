@@ -197,6 +197,10 @@ public:
     void GetClientRect(LPRECT rect) const;
     void ScreenToClient(LPRECT rect) const;
     void ClientToScreen(LPRECT rect) const;
+    // Centres the window over its owner, or over the work area of the
+    // owner's screen when the owner is hidden or minimised (or there is
+    // none), and keeps it inside that work area.
+    void CenterWindow();
     void SetWindowText(LPCWSTR text);
     CString GetWindowText() const;
     void GetWindowText(CString& text) const { text = GetWindowText(); }

@@ -1,6 +1,7 @@
 // The main window as it stands after start-up: title, every control's
 // rectangle, visibility, enabled and check state read back from the live
-// window, the menu, the docked task pane and the key filter.
+// window, the menu, the docked task pane and the key filter; and where the
+// connecting popup and the dialogs open over it.
 #include "dskinlite.h"
 #include "download_folder.h"
 #include "main_window_fixture.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,29 @@ RECT ClientRectOf(HWND parent, HWND child) {
     RECT r;
     GetWindowRect(child, &r);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void ExpectDocked(HWND main, HWND pane) {
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    RECT r;
+    GetWindowRect(pane, &r);
+    EXPECT_EQ(origin.x + 542, r.left);
+    EXPECT_EQ(origin.y + 50, r.top);
+    EXPECT_EQ(478, r.right - r.left);
+    EXPECT_EQ(576, r.bottom - r.top);
+}
+
+// Whether r is centred on over: left and top as integer halving puts them.
+void ExpectCentred(const RECT& over, const RECT& r) {
+    EXPECT_EQ(over.left + (over.right - over.left - (r.right - r.left)) / 2, r.left);
+    EXPECT_EQ(over.top + (over.bottom - over.top - (r.bottom - r.top)) / 2, r.top);
+}
+
+RECT WindowRect(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
     return r;
 }
 
@@ -128,20 +154,29 @@ TEST_F(MainWindow, MenuHoldsTheThreeSubMenus) {
     EXPECT_STREQ(L"root精灵", text);
 }
 
-TEST_F(MainWindow, TaskPaneIsHiddenAndStaysDockedWhenTheWindowMoves) {
+// The window has not moved since it was created: the pane is docked all the same.
+TEST_F(MainWindow, TaskPaneIsHiddenAndDockedFromTheStartAndWhenTheWindowMoves) {
     HWND pane = s_dialog->m_listDlg.m_hWnd;
     ASSERT_NE(nullptr, pane);
     EXPECT_FALSE(IsWindowVisible(pane));
+    {
+        SCOPED_TRACE("as created");
+        ExpectDocked(Main(), pane);
+    }
     SetWindowPos(Main(), nullptr, 37, 21, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     PumpMessages();
-    POINT origin{0, 0};
-    ClientToScreen(Main(), &origin);
-    RECT r;
-    GetWindowRect(pane, &r);
-    EXPECT_EQ(origin.x + 542, r.left);
-    EXPECT_EQ(origin.y + 50, r.top);
-    EXPECT_EQ(478, r.right - r.left);
-    EXPECT_EQ(576, r.bottom - r.top);
+    SCOPED_TRACE("moved");
+    ExpectDocked(Main(), pane);
+}
+
+TEST_F(MainWindow, TheTaskButtonShowsThePaneDocked) {
+    HWND pane = s_dialog->m_listDlg.m_hWnd;
+    // Out of place, as if a move of the window had passed it by.
+    MoveWindow(pane, 0, 0, 100, 100, FALSE);
+    s_dialog->OnTaskButton();
+    EXPECT_TRUE(IsWindowVisible(pane));
+    ExpectDocked(Main(), pane);
+    SendMessageW(Main(), WM_LBUTTONDOWN, 0, MAKELPARAM(500, 300));
 }
 
 TEST_F(MainWindow, AClickOnTheWindowHidesThePaneAndEnablesBothTaskButtons) {
@@ -254,6 +289,127 @@ TEST_F(MainWindow, RemovingATaskRowDeletesOnlyItsOwnUnpackFolder) {
         qel_test::RemoveTree(c.folder);
     }
     g_bDeleteDownloadedFile = 0;
+}
+
+// The USB engine traces each connect request on the caller's thread; what
+// the popup looked like at that moment is kept.
+struct ConnectWatch {
+    static HWND popup;
+    static int requests;
+    static bool paintedAtRequest;
+    static LONG CALLBACK OnTrace(EXCEPTION_POINTERS* exception) {
+        const EXCEPTION_RECORD& r = *exception->ExceptionRecord;
+        if (r.ExceptionCode == DBG_PRINTEXCEPTION_C && r.NumberParameters >= 2 &&
+            std::strstr(reinterpret_cast<const char*>(r.ExceptionInformation[1]), "usb_engine: ConnectDevice ")) {
+            ++requests;
+            paintedAtRequest = IsWindowVisible(popup) && !GetUpdateRect(popup, nullptr, FALSE);
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+};
+HWND ConnectWatch::popup = nullptr;
+int ConnectWatch::requests = 0;
+bool ConnectWatch::paintedAtRequest = false;
+
+// A phone on the cable that adb cannot reach yet: the popup is up and
+// painted before the engine is asked to connect it.
+TEST_F(MainWindow, ConnectingPopupIsPaintedBeforeTheConnectRequest) {
+    HWND popup = s_dialog->m_connectDlg.m_hWnd;
+    ConnectWatch::popup = popup;
+    PVOID watch = AddVectoredExceptionHandler(1, &ConnectWatch::OnTrace);
+    auto* record = new unsigned char[262]();
+    std::strcpy(reinterpret_cast<char*>(record), "4df1e80e3cd26ff3");
+    std::strcpy(reinterpret_cast<char*>(record) + 200, "4df1e80e3cd26ff3");
+    record[260] = 1;
+    SendMessageW(Main(), UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(record));
+    RemoveVectoredExceptionHandler(watch);
+
+    EXPECT_EQ(1, ConnectWatch::requests);
+    EXPECT_TRUE(ConnectWatch::paintedAtRequest);
+    const RECT r = WindowRect(popup);
+    EXPECT_EQ(498, r.right - r.left);
+    EXPECT_EQ(302, r.bottom - r.top);
+    ExpectCentred(WindowRect(Main()), r);
+    s_dialog->m_connectDlg.ShowWindow(SW_HIDE);
+}
+
+// The dialog the next activation brings up: where it stands, then closed.
+struct OpenedDialog {
+    static HWND main;
+    static bool seen;
+    static RECT place;
+    static LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && !seen && window != main)
+            if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window))) {
+                seen = true;
+                GetWindowRect(window, &place);
+                dialog->EndDialog(IDCANCEL);
+            }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+HWND OpenedDialog::main = nullptr;
+bool OpenedDialog::seen = false;
+RECT OpenedDialog::place{};
+
+void AskToUninstallAnApp(CQelPhoneManagerDlg& dialog) {
+    CListCtrl& list = dialog.m_appList;
+    const int row = list.InsertItem(0, L"");
+    list.SetItemData(row, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo));
+    const int ask = g_bAskBeforeUninstall;
+    g_bAskBeforeUninstall = 1;
+    SendMessageW(dialog.m_hWnd, UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(L"uninstall"));
+    g_bAskBeforeUninstall = ask;
+    list.DeleteItem(row);
+}
+
+// Every dialog of the window opens centred over it, and over the screen
+// while the window is minimised or hidden.
+TEST_F(MainWindow, DialogsOpenCentredOverTheWindowOrTheScreen) {
+    const struct {
+        const char* name;
+        std::function<void(CQelPhoneManagerDlg&)> open;
+    } dialogs[] = {
+        {"login", [](CQelPhoneManagerDlg& d) { d.OnShowLogin(0, 0); }},
+        {"feedback", [](CQelPhoneManagerDlg& d) { d.OnFeedback(); }},
+        {"settings", [](CQelPhoneManagerDlg& d) { d.OnSystemSettings(); }},
+        {"about", [](CQelPhoneManagerDlg& d) { d.OnAbout(); }},
+        {"uninstall", AskToUninstallAnApp},
+        {"backup chooser", [](CQelPhoneManagerDlg& d) { d.ShowBackupChooser(); }},
+        {"Google services", [](CQelPhoneManagerDlg& d) { d.OnShowGoogleServices(0, 0); }},
+        {"update", [](CQelPhoneManagerDlg& d) { d.OnCheckUpdate(); }},
+    };
+    const struct {
+        const char* name;
+        int show;
+    } states[] = {{"shown", SW_SHOWNORMAL}, {"minimised", SW_MINIMIZE}, {"hidden", SW_HIDE}};
+
+    // Dialogs without a parent belong to the program's main window.
+    CWinApp app;
+    app.m_pMainWnd = s_dialog;
+    OpenedDialog::main = Main();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &OpenedDialog::OnActivation, nullptr, GetCurrentThreadId());
+    RECT screen;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    // Off the screen's centre, so the two places differ.
+    SetWindowPos(Main(), nullptr, screen.left + 3, screen.top + 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    for (const auto& state : states) {
+        ShowWindow(Main(), state.show);
+        PumpMessages();
+        const RECT over = state.show == SW_SHOWNORMAL ? WindowRect(Main()) : screen;
+        for (const auto& dialog : dialogs) {
+            SCOPED_TRACE(std::string(dialog.name) + ", window " + state.name);
+            OpenedDialog::seen = false;
+            dialog.open(*s_dialog);
+            EXPECT_TRUE(OpenedDialog::seen);
+            if (OpenedDialog::seen) ExpectCentred(over, OpenedDialog::place);
+        }
+    }
+    UnhookWindowsHookEx(hook);
+    ShowWindow(Main(), SW_SHOWNORMAL);
+    PumpMessages();
+    app.m_pMainWnd = nullptr;
 }
 
 }  // namespace
