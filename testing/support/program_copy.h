@@ -1,7 +1,7 @@
 // A copy of the program folder for tests whose program writes beside
 // itself (task files, downloads, settings, temporary databases), so that
-// parallel tests never see those files and nothing of them stays in the
-// build's folder, where the run command would meet them.
+// parallel tests never see those files and none of them stays in the
+// build's folder.
 #pragma once
 
 #include <string>
