@@ -1,74 +1,160 @@
 #!/usr/bin/env bash
-# Builds the program (x64) and starts QelPhoneManager.exe under Wine, in a
-# prefix of its own, with the simulated phone as its world: a fresh phone
-# folder with the phone plugged in and reachable by adb, the agent double
-# listening, and the USB engine watching that folder; and the web stand-in
-# (testing/web) serving every web service and store page on 127.0.0.1.
+# Builds the program (x64) and starts QelPhoneManager.exe under Wine with the
+# simulated phone as its world: a fresh phone folder with the phone plugged
+# in and reachable by adb, the agent double listening on a free port, and the
+# USB engine watching that folder; and the web stand-in (testing/web) serving
+# every web service and store page on 127.0.0.1.
+#
+# A run lives in $QEL_RUN_HOME (default $QEL_WINE_ROOT/run-command): its Wine
+# prefix (prefix/), its phone folder (phone/, fresh for each run) and the
+# program folder the program starts from (program/). Each start copies the
+# program's files from the build into the program folder and leaves what the
+# program wrote there (task files, downloads, settings) as it was.
+#
 # With DISPLAY set the window opens on that screen. Without it the program
 # runs on a private Xvfb and a picture of the main window is saved every few
 # seconds and on exit to $QEL_RUN_SCREENSHOT (default: run-screenshot.png in
 # the build folder); the path is printed. Ctrl-C ends the run.
+#
+# While a run is going in the same QEL_RUN_HOME, tools/run.sh with arguments
+# starts the program a second time in that run, which hands its command line
+# (a quoted package path, a download link) to the running window; without
+# arguments it stops with a message. QEL_RUN_BUILD=0 skips the build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-QEL_ARCHES=${QEL_ARCHES:-x64} bash "$ROOT/tools/build.sh" >/dev/null
 BUILD=${QEL_BUILD_DIR:-$ROOT/build}/x64
 BIN=$BUILD/bin
 . "$ROOT/tools/wine/env.sh"
-export WINEPREFIX=$QEL_WINE_RUN/run
-mkdir -p "$QEL_WINE_RUN"
+RUN_HOME=${QEL_RUN_HOME:-$QEL_WINE_ROOT/run-command}
+PROGRAM=$RUN_HOME/program
+PHONE=$RUN_HOME/phone
+# "<pid of run.sh> <display> <web stand-in host:port>" of the run going on in
+# RUN_HOME.
+GOING=$RUN_HOME/going
+export WINEPREFIX=$RUN_HOME/prefix
+mkdir -p "$RUN_HOME"
 
 # A Unix path as the Windows programs see it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
+# Starts the program with the arguments as its command line after its name,
+# as typed (a package path in double quotes, as the file browser hands it
+# on): through cmd, since Wine would escape quotes inside an argument.
+start_program() {
+  QEL_RUN_PROGRAM="\"$(winpath "$PROGRAM/QelPhoneManager.exe")\"" QEL_RUN_ARGUMENTS="$*" \
+    wine64 cmd /c "%QEL_RUN_PROGRAM%${*:+ %QEL_RUN_ARGUMENTS%}"
+}
+
+# Prints the pid and display of the run going on in RUN_HOME; fails when none is.
+going_run() {
+  local pid display web
+  read -r pid display web 2>/dev/null <"$GOING" || return 1
+  [ -n "$pid" ] && grep -qa run.sh "/proc/$pid/cmdline" 2>/dev/null || return 1
+  printf '%s %s\n' "$pid" "$display"
+}
+
+if going=$(going_run); then
+  read -r pid display <<<"$going"
+  if [ $# -eq 0 ] || [ -z "$display" ]; then
+    echo "a run is already going in $RUN_HOME (tools/run.sh, process $pid)." >&2
+    [ $# -eq 0 ] && echo "Arguments are handed to its program; a second run needs another QEL_RUN_HOME." >&2
+    [ -n "$display" ] || echo "It is still starting: try again once its window is open." >&2
+    exit 1
+  fi
+  DISPLAY=$display start_program "$@"
+  exit
+fi
+# Written whole and moved in place, so that a second start never reads half.
+claim_run() { echo "$$ $*" >"$GOING.$$" && mv -f "$GOING.$$" "$GOING"; }
+claim_run
+
 headless=
+agent_input=
+cleanup() {
+  set +e
+  if [ -n "$headless" ] && [ -n "${XVFB_PID:-}" ]; then
+    wine64 "$PROGRAM/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" >/dev/null 2>&1 9>&-
+    echo "screenshot: $shot"
+  fi
+  [ -n "$agent_input" ] && exec 7>&-
+  [ -n "${QEL_WEB_PID:-}" ] && web_stop_standin
+  [ -d "$WINEPREFIX" ] && wine_stop_server
+  [ -n "$headless" ] && [ -n "${XVFB_PID:-}" ] && { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; }
+  rm -f "$GOING"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ "${QEL_RUN_BUILD:-1}" != 0 ]; then
+  echo "building (the first build on a new machine takes about ten minutes)..."
+  QEL_ARCHES=${QEL_ARCHES:-x64} bash "$ROOT/tools/build.sh"
+fi
+[ -f "$BIN/QelPhoneManager.exe" ] || { echo "no program in $BIN: build it first" >&2; exit 1; }
+
+# The program's own files, nothing a test left in the build's folder.
+mkdir -p "$PROGRAM/drv"
+for item in QelPhoneManager.exe QelUtils_x64.dll QelGpk_x64.dll QelNet_x64.dll QelDeraVezir_x64.dll \
+            usb_engine.dll download_engine.dll Minizip.dll dskinliteu_x64.dll \
+            tobrelin_market.apk skin icon wdj xl phone_agent.exe qel_phonectl.exe window_shot.exe; do
+  [ -e "$BIN/$item" ] && cp -R --remove-destination "$BIN/$item" "$PROGRAM/"
+done
+cp --remove-destination "$BIN"/drv/*.exe "$PROGRAM/drv/"
+
 if [ -z "${DISPLAY:-}" ]; then
   headless=1
   wine_start_xvfb || { echo "cannot start Xvfb" >&2; exit 1; }
 fi
 shot=${QEL_RUN_SCREENSHOT:-$BUILD/run-screenshot.png}
-agent_input=
-cleanup() {
-  set +e
-  if [ -n "$headless" ]; then
-    wine64 "$BIN/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" >/dev/null 2>&1 9>&-
-    echo "screenshot: $shot"
-  fi
-  [ -n "$agent_input" ] && exec 7>&-
-  [ -n "${QEL_WEB_PID:-}" ] && web_stop_standin
-  wine_stop_server
-  [ -n "$headless" ] && { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; }
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 (
   flock 9
   wine_ready_prefix
   wine_use_x11
 ) 9>"$QEL_WINE_ROOT/.lock"
 
-# The simulated phone, fresh for each run.
-phone=$QEL_WINE_ROOT/run-phone
-rm -rf "$phone"
-mkdir -p "$phone"
+# The simulated phone, fresh for each run; the control tool beside the
+# program finds it by qel_phone.txt.
+rm -rf "$PHONE"
+mkdir -p "$PHONE"
 export QEL_PHONE_DIR
-QEL_PHONE_DIR=$(winpath "$phone")
+QEL_PHONE_DIR=$(winpath "$PHONE")
+printf '%s\n' "$QEL_PHONE_DIR" >"$PROGRAM/qel_phone.txt"
 for command in init plug ready; do
-  wine64 "$BIN/qel_phonectl.exe" $command >/dev/null 9>&-
+  wine64 "$PROGRAM/qel_phonectl.exe" $command >/dev/null 9>&-
 done
-# The agent double ends when its input closes (at the end of the run).
+
+# The agent double on a port of its own, named to the program by
+# QEL_AGENT_PORT; it ends when its input closes (at the end of the run).
 agent_input=$(mktemp -u)
-mkfifo "$agent_input"
-wine64 "$BIN/phone_agent.exe" <"$agent_input" >/dev/null 2>&1 9>&- &
+agent_output=$(mktemp -u)
+mkfifo "$agent_input" "$agent_output"
+wine64 "$PROGRAM/phone_agent.exe" --port 0 <"$agent_input" >"$agent_output" 2>&1 9>&- &
 exec 7>"$agent_input"
-rm -f "$agent_input"
+unset QEL_AGENT_PORT
+said=
+while IFS= read -r line; do
+  line=${line%$'\r'}
+  case $line in
+    "listening 127.0.0.1:"*) export QEL_AGENT_PORT=${line##*:}; break ;;
+  esac
+  said+="$line "
+done <"$agent_output"
+rm -f "$agent_input" "$agent_output"
+if [ -z "${QEL_AGENT_PORT:-}" ]; then
+  echo "the phone's agent double did not start: ${said:-it said nothing}" >&2
+  exit 1
+fi
 
 # The web stand-in, named to the program by QEL_WEB_HOST.
 web_start_standin "$BIN/web-files" || { echo "cannot start the web stand-in" >&2; exit 1; }
 
-wine64 "$BIN/QelPhoneManager.exe" "$@" 9>&- &
+claim_run "$DISPLAY" "$QEL_WEB_HOST"
+echo "phone folder: $PHONE (the program folder's qel_phonectl.exe controls it)"
+echo "web stand-in: http://$QEL_WEB_HOST/ (packages of $BIN/web-files under /files/)"
+echo "starting $PROGRAM/QelPhoneManager.exe: its window opens in a few seconds"
+start_program "$@" 9>&- &
 program=$!
 if [ -n "$headless" ]; then
   echo "no DISPLAY: the main window is pictured every 3 s in $shot"
-  wine64 "$BIN/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" 3 >/dev/null 2>&1 9>&- &
+  wine64 "$PROGRAM/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" 3 >/dev/null 2>&1 9>&- &
 fi
 wait "$program"

@@ -1,7 +1,7 @@
 // A copy of the program folder for tests whose program writes beside
-// itself (task files, downloads, settings): the test program runs its
-// DISABLED_ cases again from the copy, so that parallel tests never see
-// those files.
+// itself (task files, downloads, settings, temporary databases), so that
+// parallel tests never see those files and none of them stays in the
+// build's folder.
 #pragma once
 
 #include <string>
@@ -19,5 +19,11 @@ void CopyFolderFiles(const std::wstring& from, const std::wstring& to, const wch
 // could not start.
 int RunDisabledCasesInCopy(const std::wstring& folder, const std::vector<std::wstring>& items,
                            const std::string& filter);
+
+// When QEL_TEST_OWN_FOLDER names the files and folders a test program needs
+// beside it (separated by ","), runs the whole program from such a copy in a
+// temporary folder, with the arguments it was given, and sets `code` to the
+// copy's exit code; false when the variable is not set (in the copy itself).
+bool RunInOwnFolder(int& code);
 
 }  // namespace qel_test

@@ -65,11 +65,13 @@ def build_apk(aapt, framework, game, out):
 
 
 def build_gpk(apk_bytes, game, out):
-    """A GPK: icon, text-coded manifest, the game's APK and its data folder."""
+    """A GPK: icon, text-coded manifest, the game's APK and its data folder,
+    named after the package; the manifest names the phone folder that takes
+    that folder's files."""
     manifest = {
         "apkBaseInfo": {"appName": game["name"], "appSize": len(apk_bytes), "packageName": game["package"],
                         "versionCode": game["versionCode"], "versionName": game["version"]},
-        "dataBaseInfo": {"copyPath": "/sdcard/Android/obb/"},
+        "dataBaseInfo": {"copyPath": "/sdcard/Android/obb/" + game["package"]},
         "gpkBaseInfo": {"cpuType": 0, "screenDensity": 15, "sdkVersion": 8},
         "gpkVersion": 1000,
     }

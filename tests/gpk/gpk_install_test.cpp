@@ -3,6 +3,7 @@
 // and manifest or request texts that try to steer paths or shell commands.
 #include "QelGpk.h"
 #include "QelUtils.h"
+#include "child_process.h"
 #include "package_fixtures.h"
 #include "phone_session.h"
 
@@ -140,6 +141,18 @@ TEST_F(GpkInstall, DataPartReachesThePhoneWithProgress) {
     // Only the unpack folder goes.
     EXPECT_FALSE(FileExists(dir / L"~com.x.y"));
     EXPECT_TRUE(FileExists(dir / L"game\\keep.txt"));
+}
+
+// The game package the web stand-in serves installs like one from the store:
+// its data file lands in the game's own folder, not in the shared one.
+TEST_F(GpkInstall, ServedGameDataLandsInItsPackageFolder) {
+    const std::string game = "com.tobrelin.standin.longzhi";
+    ASSERT_TRUE(qel_test::CopyFileTo(qel_test::BesideTest(L"web-files\\longzhi.gpk"), path));
+    phone.Set("apks/1/package", game);
+    EXPECT_EQ(1u, Install());
+    const std::string obb = "main.21." + game + ".obb";
+    EXPECT_TRUE(FileExists(OnPhone("/sdcard/Android/obb/" + game + "/" + obb)));
+    EXPECT_FALSE(FileExists(OnPhone("/sdcard/Android/obb/" + obb)));
 }
 
 TEST_F(GpkInstall, FailedPushFailsTheInstallAndTakesBackTheData) {
