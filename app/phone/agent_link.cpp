@@ -174,6 +174,13 @@ unsigned __stdcall AgentRequestThreadProc(void* param) {
     const AgentEvent event = AgentRequestEvent(*line, &content);
     if (event == AgentEvent::kNone) return 0;
     if (event == AgentEvent::kGetAppIcon) {
+        // The agent app expects one connection without a request before the
+        // icon requests.
+        {
+            CAgentSocket opening;
+            if (!opening.Create(0, 0)) return 3001;
+            if (!ConnectToAgent(opening)) Sleep(kPauseAfterFailedConnect);
+        }
         FetchIcons();
         return 0;
     }

@@ -15,6 +15,9 @@
 #include "google_services_texts.h"
 #include "gs_query.h"
 #include "phone_link_state.h"
+#include "phone_settings.h"
+
+#include <algorithm>
 
 using namespace qel_phone_link;
 
@@ -23,6 +26,8 @@ namespace {
 const DWORD kPollMs = 500;
 const DWORD kResultPollMs = 1000;
 const int kResultPolls = 301;
+// What an agent request that got no answer counts as.
+const int kNoAnswer = 2;
 const int kPushIdleMs = 60000;
 
 HWND DialogOf(void* param) { return static_cast<HWND>(param); }
@@ -60,24 +65,33 @@ void TakeEngineReport(const DownloadEngineTaskInfo& info) {
     status.doneText = GsMegabytes(static_cast<long long>(info.completedSize));
 }
 
-// While the installed-apps list loads, the agent is busy with it.
-void WaitForAppListLoaded() {
+enum class AppListWait { kLoaded, kGaveUp, kDialogClosed };
+
+// While the installed-apps list loads, the agent is busy with it. A load
+// may stop without ever enabling the refresh button (its icons cut short,
+// the phone gone during its information), so the wait ends after the time
+// the link allows one request, or as soon as nobody is left to be told.
+AppListWait WaitForAppListLoaded(HWND dialog) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(AgentConnectMs()) + AgentReplyMs();
     for (;;) {
+        if (!IsWindow(dialog)) return AppListWait::kDialogClosed;
         HWND main = FindWindowW(nullptr, kMainWindowTitle);
         HWND refresh = main ? GetDlgItem(main, IDC_BTN_REFRESH_APPS) : nullptr;
-        if (!refresh || IsWindowEnabled(refresh)) return;
-        Sleep(kResultPollMs);
+        if (!refresh || IsWindowEnabled(refresh)) return AppListWait::kLoaded;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return AppListWait::kGaveUp;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kResultPollMs)));
     }
 }
 
-// Sends the request and waits for the agent's answer in result; 2 when none
-// comes.
+// Sends the request and waits for the agent's answer in result; kNoAnswer
+// when none comes.
 int AskAgent(const std::string& line, std::atomic<int>& result) {
     result = 0;
     GsPostAgentLine(line);
     for (int polls = 0; result == 0; ++polls) {
         if (polls == kResultPolls) {
-            result = 2;
+            result = kNoAnswer;
             break;
         }
         Sleep(kResultPollMs);
@@ -164,9 +178,12 @@ unsigned __stdcall GsInstallThreadProc(void* param) {
     }
     GsSetProgress(dialog, 85);
     EnsureAgentAppOnPhone();
-    WaitForAppListLoaded();
+    const AppListWait wait = WaitForAppListLoaded(dialog);
+    if (wait == AppListWait::kDialogClosed) return 0;
     const int result =
-        AskAgent(AgentRequestLine(AgentEvent::kPushGoogleFile, GsPushedPackagePath(path)), g_nGsPushResult);
+        wait == AppListWait::kLoaded
+            ? AskAgent(AgentRequestLine(AgentEvent::kPushGoogleFile, GsPushedPackagePath(path)), g_nGsPushResult)
+            : kNoAnswer;
     if (result == 1)
         GsFinish(dialog, true, L"安装成功！", L"请重启手机，使谷歌服务生效");
     else
@@ -176,10 +193,14 @@ unsigned __stdcall GsInstallThreadProc(void* param) {
 
 unsigned __stdcall GsUninstallThreadProc(void* param) {
     const HWND dialog = DialogOf(param);
-    WaitForAppListLoaded();
-    g_nGsUninstallResult = 0;
-    GsSetProgress(dialog, 60);
-    const int result = AskAgent(AgentRequestLine(AgentEvent::kUninstallGoogle, "0"), g_nGsUninstallResult);
+    const AppListWait wait = WaitForAppListLoaded(dialog);
+    if (wait == AppListWait::kDialogClosed) return 0;
+    int result = kNoAnswer;
+    if (wait == AppListWait::kLoaded) {
+        g_nGsUninstallResult = 0;
+        GsSetProgress(dialog, 60);
+        result = AskAgent(AgentRequestLine(AgentEvent::kUninstallGoogle, "0"), g_nGsUninstallResult);
+    }
     if (result == 1) {
         GsFinish(dialog, true, L"卸载成功！", L"请重启手机，使更改生效");
         return 0;

@@ -115,6 +115,7 @@ TEST_F(AgentLink, PhoneInfoAppListAndIconsEachAfterTheirForward) {
     EXPECT_EQ((std::vector<std::string>{
                   "forward", "{\"event\":\"getPhoneInfo\",\"content\":\"0\"}",
                   "forward", "{\"event\":\"getAppList\",\"content\":\"0\"}",
+                  "forward", "(closed without a request)",
                   "forward", "{\"event\":\"getAppIcon\",\"content\":\"com.tobrelin.market\"}",
                   "forward", "{\"event\":\"getAppIcon\",\"content\":\"com.example.game\"}"}),
               sequence);
@@ -183,7 +184,10 @@ TEST_F(AgentLink, ResultCodesAndUnsafeContent) {
     Request(AgentRequestLine(AgentEvent::kGetAppList, "0"));
     const size_t before = CallsOf(phone, "agent").size();
     Request("getAppIcon");
-    EXPECT_EQ(before + 1, CallsOf(phone, "agent").size());
+    const std::vector<std::string> calls = CallsOf(phone, "agent");
+    EXPECT_EQ((std::vector<std::string>{"(closed without a request)",
+                                        "{\"event\":\"getAppIcon\",\"content\":\"com.tobrelin.market\"}"}),
+              std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end()));
     EXPECT_EQ(2u, main.rowsChanged.size());
 
     // Content that names another event is sent as the event it came with.

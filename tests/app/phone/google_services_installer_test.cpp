@@ -1,7 +1,8 @@
 // The Google-services installer against the web stand-in and the simulated
 // phone: the offer query, a damaged download refused before anything reaches
-// the phone, a failed download tried again, and a whole install followed by
-// a removal the agent first refuses.
+// the phone, a failed download tried again, a whole install followed by a
+// removal the agent first refuses, and the wait for an apps list that never
+// ends loading.
 #include "CommonHelper.h"
 #include "GlobalRecords.h"
 #include "QelPhoneManagerDlg.h"
@@ -43,6 +44,13 @@ public:
                                 windowClass.hInstance, nullptr);
     }
     ~MainWindowDouble() { DestroyWindow(window_); }
+
+    // The apps tab's refresh button, disabled as while the list loads.
+    void LoadAppListForever() {
+        CreateWindowW(L"BUTTON", L"", WS_CHILD | WS_DISABLED, 0, 0, 10, 10, window_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_BTN_REFRESH_APPS)), GetModuleHandleW(nullptr),
+                      nullptr);
+    }
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -116,6 +124,8 @@ protected:
         phone.Set("phone_info/google", "\"0\"");
     }
     ~GsInstaller() override {
+        for (const wchar_t* limit : {L"QEL_AGENT_CONNECT_MS", L"QEL_AGENT_REPLY_MS"})
+            SetEnvironmentVariableW(limit, nullptr);
         uninit();
         dsExitSkin();
         DeleteFileW(LocalPackage().c_str());
@@ -136,6 +146,13 @@ protected:
     // button its worker shows last.
     bool Finished(HWND dialog, int lastButton) {
         return PumpUntil([&] { return dsGetDrawItemVisible(dialog, 31) == 1 && Visible(dialog, lastButton); });
+    }
+
+    bool AgentAsked(const char* event) const {
+        for (const std::string& call : CallsOf(phone, "agent")) {
+            if (call.find(event) != std::string::npos) return true;
+        }
+        return false;
     }
 
     bool PhoneHasPackage() const {
@@ -188,8 +205,7 @@ TEST_F(GsInstaller, DamagedPackageRefusedBeforeAnythingReachesThePhone) {
     EXPECT_FALSE(qel_test::FileExists(LocalPackage()));
     EXPECT_FALSE(PhoneHasPackage());
     for (const std::string& call : CallsOf(phone, "adb")) EXPECT_EQ(std::string::npos, call.find("push")) << call;
-    for (const std::string& call : CallsOf(phone, "agent"))
-        EXPECT_EQ(std::string::npos, call.find("pushGoogleFile")) << call;
+    EXPECT_FALSE(AgentAsked("pushGoogleFile"));
     dialog.DestroyWindow();
     WebStandIn::PutFile("gs_small.apk", built);
 }
@@ -258,6 +274,47 @@ TEST_F(GsInstaller, InstalledThenRemovedAfterTheAgentRefusedOnce) {
     EXPECT_EQ(L"请重启手机，使更改生效", ItemText(window, L"cause"));
     EXPECT_EQ("0", phone.State()["phone_info"]["google"].asString());
     again.DestroyWindow();
+}
+
+// An apps list that never ends loading holds the agent's answer back no
+// longer than the link's own limits: the install and the removal fail.
+TEST_F(GsInstaller, AppListStillLoadingAfterTheLinkLimitsFailsInstallAndRemoval) {
+    main.LoadAppListForever();
+    SetEnvironmentVariableW(L"QEL_AGENT_CONNECT_MS", L"1");
+    SetEnvironmentVariableW(L"QEL_AGENT_REPLY_MS", L"1");
+    CGsDlg dialog;
+    const HWND window = Open(dialog);
+    Click(window, IDC_GS_INSTALL_MIN);
+    ASSERT_TRUE(Finished(window, IDC_GS_REINSTALL));
+    EXPECT_EQ(L"安装失败！", ItemText(window, L"result"));
+    EXPECT_EQ(L" ", ItemText(window, L"cause"));
+    EXPECT_TRUE(PhoneHasPackage());
+
+    SetTimer(nullptr, 0, 50, ConfirmRemoval);
+    Click(window, IDC_GS_UNINSTALL_MIN);
+    ASSERT_TRUE(Finished(window, IDC_GS_REUNINSTALL));
+    EXPECT_EQ(L"卸载失败！", ItemText(window, L"result"));
+    EXPECT_EQ(L" ", ItemText(window, L"cause"));
+    EXPECT_FALSE(AgentAsked("pushGoogleFile"));
+    EXPECT_FALSE(AgentAsked("uninstallGoogle"));
+    dialog.DestroyWindow();
+}
+
+// Closing the dialog ends a removal that waits for the apps list, however
+// long the link's limits are.
+TEST_F(GsInstaller, ClosingTheDialogEndsTheWaitForTheAppList) {
+    main.LoadAppListForever();
+    SetEnvironmentVariableW(L"QEL_AGENT_REPLY_MS", L"3600000");
+    CGsDlg dialog;
+    const HWND window = Open(dialog);
+    const auto worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, GsUninstallThreadProc, window, 0, nullptr));
+    ASSERT_NE(nullptr, worker);
+    Click(window, IDCANCEL);
+    dialog.DestroyWindow();
+    EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }));
+    CloseHandle(worker);
+    Pump();
+    EXPECT_FALSE(AgentAsked("uninstallGoogle"));
 }
 
 }  // namespace
