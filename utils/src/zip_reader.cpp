@@ -53,7 +53,7 @@ void SetEntryTime(HANDLE file, unsigned long dosDate) {
 
 }  // namespace
 
-ZipReader::ZipReader(const wchar_t* path) : file_(zip_io::OpenForReading(path)) {}
+ZipReader::ZipReader(const wchar_t* path) { file_ = zip_io::OpenForReading(path, &raw_); }
 
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
@@ -74,7 +74,7 @@ bool ZipReader::Next() { return file_ && unzGoToNextFile(file_) == UNZ_OK; }
 bool ZipReader::Locate(const wchar_t* name) {
     if (!file_ || !name) return false;
     std::string utf8 = ToUtf8(name);
-    return !utf8.empty() && index_.Locate(file_, utf8.c_str());
+    return !utf8.empty() && index_.Locate(file_, raw_, utf8.c_str());
 }
 
 bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {

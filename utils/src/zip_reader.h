@@ -57,6 +57,7 @@ public:
 
 private:
     void* file_ = nullptr;
+    zip_io::CachedFile* raw_ = nullptr;  // the file under file_
     zip_io::ZipEntryIndex index_;
     FolderMaker folders_;
     char* block_ = nullptr;
