@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include "zip_file_io.h"
 
@@ -93,9 +94,34 @@ bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
     return true;
 }
 
+// Stored bytes come straight from the file, each piece's checksum taken
+// while the piece is still in the processor's cache.
+char* ZipReader::ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail) {
+    const unsigned kPiece = 1u << 20;
+    char* bytes = static_cast<char*>(zeroTail ? calloc(size + zeroTail, 1) : malloc(size));
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (unsigned done = 0; bytes && done < size;) {
+        const unsigned n = size - done < kPiece ? size - done : kPiece;
+        if (!zip_io::ReadAt(raw_, offset + done, bytes + done, n)) break;
+        sum = crc32(sum, reinterpret_cast<const Bytef*>(bytes + done), n);
+        done += n;
+        if (done == size && sum == crc) return bytes;
+    }
+    free(bytes);
+    return nullptr;
+}
+
 void* ZipReader::ReadCurrent(unsigned& size, unsigned zeroTail) {
     ZipEntryInfo info;
     if (!CurrentInfo(info) || info.size == 0 || info.size > 0x7FFFFFFFull) return nullptr;
+    unsigned long long offset = 0;
+    unsigned stored = 0;
+    unsigned long crc = 0;
+    if (CurrentStoredSpan(offset, stored, crc)) {
+        char* bytes = ReadStored(offset, stored, crc, zeroTail);
+        if (bytes) size = stored;
+        return bytes;
+    }
     if (unzOpenCurrentFile(file_) != UNZ_OK) return nullptr;
     const unsigned total = static_cast<unsigned>(info.size);
     char* bytes = static_cast<char*>(zeroTail ? calloc(total + zeroTail, 1) : malloc(total));

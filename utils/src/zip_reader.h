@@ -56,6 +56,8 @@ public:
     }
 
 private:
+    char* ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail);
+
     void* file_ = nullptr;
     zip_io::CachedFile* raw_ = nullptr;  // the file under file_
     zip_io::ZipEntryIndex index_;
