@@ -59,6 +59,7 @@ ZipReader::ZipReader(const wchar_t* path) { file_ = zip_io::OpenForReading(path,
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
     free(block_);
+    free(rawPiece_);
 }
 
 bool ZipReader::EntryCount(unsigned long long& count) {
@@ -161,8 +162,9 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
     if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
-    if (!block_ || !folders_.MakeParentsOf(target)) return false;
-    EntryStream entry(file_);
+    if (!rawPiece_) rawPiece_ = static_cast<unsigned char*>(malloc(kRawPieceSize));
+    if (!block_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
+    EntryStream entry(file_, raw_, rawPiece_, kRawPieceSize);
     if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
