@@ -343,7 +343,8 @@ TEST_F(DamagedApk, OversizedTableEntriesResolveToNothing) {
 
 // A large table stored as it stands is read where it lies in the file, yet
 // as a read would: its checksum counts, and reads past its end (entry sizes
-// pointing beyond it) meet zeros rather than the file's next entry.
+// pointing beyond it) meet zeros rather than the file's next entry or the
+// end of the file.
 TEST_F(DamagedApk, LargeStoredTableReadsAsACopyWould) {
     using qel_fixture::ZipEntry;
     const ZipEntry after{"assets/after.bin", std::string(0x30000, 'x'), ZipEntry::kStored};
@@ -352,18 +353,24 @@ TEST_F(DamagedApk, LargeStoredTableReadsAsACopyWould) {
         ZipEntry table;
         int result;
         bool labelKept;
+        bool tableLast;
     } cases[] = {
-        {L"intact.apk", {"resources.arsc", Enlarged(table_), ZipEntry::kStored}, 1, true},
-        {L"oversized.apk", {"resources.arsc", Enlarged(WithOversizedEntries()), ZipEntry::kStored}, 1, false},
-        {L"bad_crc.apk", qel_fixture::BadCrc("resources.arsc", Enlarged(table_)), 0, false},
+        {L"intact.apk", {"resources.arsc", Enlarged(table_), ZipEntry::kStored}, 1, true, false},
+        {L"oversized.apk", {"resources.arsc", Enlarged(WithOversizedEntries()), ZipEntry::kStored}, 1, false, false},
+        {L"bad_crc.apk", qel_fixture::BadCrc("resources.arsc", Enlarged(table_)), 0, false, false},
+        {L"intact_last.apk", {"resources.arsc", Enlarged(table_), ZipEntry::kStored}, 1, true, true},
+        {L"oversized_last.apk", {"resources.arsc", Enlarged(WithOversizedEntries()), ZipEntry::kStored}, 1, false,
+         true},
+        {L"bad_crc_last.apk", qel_fixture::BadCrc("resources.arsc", Enlarged(table_)), 0, false, true},
     };
     ParsedApk reference;
     ASSERT_EQ(ParseApkInfo(FixtureApk("full").c_str(), &reference.info), 1);
     ASSERT_NE(reference.info.label[0], L'\0');
     qel_test::TempDir dir;
     for (const Case& c : cases) {
-        ASSERT_TRUE(qel_fixture::WriteZip(dir / c.name, {qel_fixture::File("AndroidManifest.xml", manifest_), c.table,
-                                                         after}));
+        std::vector<ZipEntry> entries{qel_fixture::File("AndroidManifest.xml", manifest_), c.table};
+        if (!c.tableLast) entries.push_back(after);
+        ASSERT_TRUE(qel_fixture::WriteZip(dir / c.name, entries));
         ParsedApk apk;
         ASSERT_EQ(ParseApkInfo((dir / c.name).c_str(), &apk.info), c.result) << Utf8(c.name);
         if (!c.result) continue;

@@ -126,6 +126,20 @@ TEST(OneEntry, ReadWholeIgnoringCase) {
     EXPECT_EQ("", Entry(dir / L"absent.zip", L"Data/Big.bin"));
 }
 
+// Bytes before the zip data (as in a self-extracting archive) shift every
+// position its directory gives; its entries read all the same.
+TEST(OneEntry, ArchiveAfterOtherBytes) {
+    TempDir dir;
+    const std::string stored(70000, 's');
+    ASSERT_TRUE(WriteZip(dir / L"plain.zip", {File("a.txt", "deflated"), {"Data/S.bin", stored, ZipEntry::kStored}}));
+    const std::wstring archive = dir / L"stub.zip";
+    ASSERT_TRUE(WriteFileBytes(archive, std::string(5000, 'x') + ReadFileBytes(dir / L"plain.zip")));
+    EXPECT_EQ("deflated", Entry(archive, L"A.txt"));
+    EXPECT_EQ(stored, Entry(archive, L"data/s.bin"));
+    ASSERT_EQ(1, QelUtilsBase::UnZipOneFile(archive.c_str(), L"Data/S.bin", (dir / L"s.bin").c_str()));
+    EXPECT_EQ(stored, ReadFileBytes(dir / L"s.bin"));
+}
+
 TEST(ApkResources, BothOrNothing) {
     TempDir dir;
     ASSERT_TRUE(WriteZip(dir / L"ok.apk", ApkEntries("manifest-bytes", "resource-bytes")));

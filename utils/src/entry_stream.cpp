@@ -2,15 +2,22 @@
 
 #include <minizip/unzip.h>
 
+#include <cstring>
+
 namespace qel_internal {
 
-EntryStream::EntryStream(void* zip) : zip_(zip) {
+EntryStream::EntryStream(void* zip, zip_io::CachedFile* file, unsigned char* input, unsigned inputSize)
+    : zip_(zip), file_(file), input_(input), inputSize_(inputSize) {
     unz_file_info64 info;
-    if (!zip_ || unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return;
+    if (!zip_ || !file_ || !input_ || unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return;
     // Stored and deflated entries only; encrypted ones are never readable.
     if ((info.compression_method != 0 && info.compression_method != Z_DEFLATED) || (info.flag & 1)) return;
+    // Opening checks the entry's local header and finds where its bytes start.
     int method = 0, level = 0;
     if (unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK) return;
+    offset_ = unzGetCurrentFileZStreamPos64(zip_);
+    remaining_ = info.compressed_size;
     deflated_ = info.compression_method == Z_DEFLATED;
     declared_ = info.uncompressed_size;
     crcWanted_ = info.crc;
@@ -29,11 +36,13 @@ EntryStream::~EntryStream() {
 }
 
 bool EntryStream::FillInput() {
-    const int n = unzReadCurrentFile(zip_, input_, sizeof input_);
-    if (n < 0) return false;
+    const unsigned n = remaining_ < inputSize_ ? static_cast<unsigned>(remaining_) : inputSize_;
+    if (n > 0 && !zip_io::ReadAt(file_, offset_, input_, n)) return false;
+    offset_ += n;
+    remaining_ -= n;
     if (n == 0) inputDone_ = true;
     z_.next_in = input_;
-    z_.avail_in = static_cast<uInt>(n);
+    z_.avail_in = n;
     return true;
 }
 
@@ -49,7 +58,7 @@ int EntryStream::Read(char* out, unsigned size) {
         if (!deflated_) {
             if (z_.avail_in == 0) break;
             const uInt n = z_.avail_in < z_.avail_out ? z_.avail_in : z_.avail_out;
-            for (uInt i = 0; i < n; ++i) z_.next_out[i] = z_.next_in[i];
+            memcpy(z_.next_out, z_.next_in, n);
             z_.next_in += n;
             z_.avail_in -= n;
             z_.next_out += n;

@@ -1,17 +1,22 @@
-// One zip entry's bytes as its archive declares them: the entry is read
-// raw and inflated here, so that the declared size and checksum bound what
-// comes out. An entry that would give more bytes than it declares fails
-// before the first byte beyond them is handed out.
+// One zip entry's bytes as its archive declares them: the entry's raw bytes
+// are read straight from the file and inflated here, so that the declared
+// size and checksum bound what comes out. An entry that would give more
+// bytes than it declares fails before the first byte beyond them is handed
+// out.
 #pragma once
 
 #include <zlib.h>
+
+#include "zip_file_io.h"
 
 namespace qel_internal {
 
 class EntryStream {
 public:
-    // zip is minizip's handle with the entry to read as its current one.
-    explicit EntryStream(void* zip);
+    // zip is minizip's handle with the entry to read as its current one,
+    // file the file under it; the raw bytes pass through input, of
+    // inputSize bytes.
+    EntryStream(void* zip, zip_io::CachedFile* file, unsigned char* input, unsigned inputSize);
     ~EntryStream();
     EntryStream(const EntryStream&) = delete;
     EntryStream& operator=(const EntryStream&) = delete;
@@ -26,6 +31,11 @@ private:
     int Finish();
 
     void* zip_;
+    zip_io::CachedFile* file_;
+    unsigned char* input_;
+    unsigned inputSize_;
+    unsigned long long offset_ = 0;     // of the raw bytes not read yet
+    unsigned long long remaining_ = 0;  // raw bytes not read yet
     bool open_ = false;
     bool deflated_ = false;
     bool inflating_ = false;
@@ -36,7 +46,6 @@ private:
     unsigned long crcWanted_ = 0;
     unsigned long crc_ = 0;
     z_stream z_{};
-    unsigned char input_[16384];
 };
 
 }  // namespace qel_internal

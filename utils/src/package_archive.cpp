@@ -1,6 +1,7 @@
 // One archive entry into memory, the two resource files of an APK, and the
 // package kind told by a file's entries.
 #include "QelUtils.h"
+#include "mapped_bytes.h"
 #include "no_throw.h"
 #include "zip_reader.h"
 
@@ -22,37 +23,8 @@ void* ReadEntry(ZipReader& zip, const wchar_t* entryName, unsigned& size) {
     return zip.Locate(entryName) ? zip.ReadCurrent(size) : nullptr;
 }
 
-// A copy-on-write view of the file's bytes at offset with the zero tail
-// written over the bytes that follow them; null when the file does not
-// reach that far or cannot be mapped.
-char* MapWithZeroTail(const wchar_t* path, unsigned long long offset, unsigned size) {
-    const unsigned long long end = offset + size + QelGpkSpace::kApkTableZeroTail;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER fileSize;
-    HANDLE mapping = nullptr;
-    if (GetFileSizeEx(file, &fileSize) && end <= static_cast<unsigned long long>(fileSize.QuadPart))
-        mapping = CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr);
-    CloseHandle(file);
-    if (!mapping) return nullptr;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const unsigned long long start = offset - offset % system.dwAllocationGranularity;
-    void* view = MapViewOfFile(mapping, FILE_MAP_COPY, static_cast<DWORD>(start >> 32), static_cast<DWORD>(start),
-                               static_cast<SIZE_T>(end - start));
-    CloseHandle(mapping);
-    if (!view) return nullptr;
-    char* bytes = static_cast<char*>(view) + (offset - start);
-    memset(bytes + size, 0, QelGpkSpace::kApkTableZeroTail);
-    return bytes;
-}
-
 void ReleaseTable(void* table) {
-    MEMORY_BASIC_INFORMATION region;
-    if (table && VirtualQuery(table, &region, sizeof region) == sizeof region && region.Type == MEM_MAPPED)
-        UnmapViewOfFile(region.AllocationBase);
-    else
-        free(table);
+    if (!qel_internal::ReleaseMapped(table)) free(table);
 }
 
 // A large stored table is mapped, provided its checksum holds as a read's
@@ -63,7 +35,7 @@ void* ReadTable(ZipReader& zip, const wchar_t* apkPath, unsigned& size) {
     unsigned long crc = 0;
     unsigned stored = 0;
     if (zip.CurrentStoredSpan(offset, stored, crc) && stored >= kMappedTableMin) {
-        char* view = MapWithZeroTail(apkPath, offset, stored);
+        char* view = qel_internal::MapWithZeroTail(apkPath, offset, stored, QelGpkSpace::kApkTableZeroTail);
         if (view && crc32(0L, reinterpret_cast<const Bytef*>(view), stored) == crc) {
             size = stored;
             return view;

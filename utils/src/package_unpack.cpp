@@ -3,6 +3,7 @@
 // every extraction posts to the main window.
 #include "QelUtils.h"
 #include "no_throw.h"
+#include "notice_poster.h"
 #include "package_files.h"
 #include "record_text.h"
 #include "zip_reader.h"
@@ -40,9 +41,24 @@ struct NoticeTarget {
     HWND window = nullptr;
     int percent = -1;
     int taskId = 0;
+    NoticePoster* poster = nullptr;
 } g_notice;
 
-void StartNotices() { g_notice.percent = -1; }
+// The notices of one extraction call: all are posted before it returns.
+class Notices {
+public:
+    Notices() {
+        g_notice.percent = -1;
+        g_notice.poster = &poster_;
+    }
+    ~Notices() { g_notice.poster = nullptr; }
+    // Before each entry's status call-back, so that it follows the notices
+    // of the entries before.
+    void Flush() { poster_.Flush(); }
+
+private:
+    NoticePoster poster_;
+};
 
 // Posted, never sent: the unpack does not wait for the window, which may
 // read the text after a later notice has replaced it.
@@ -60,7 +76,7 @@ void AfterBlockWritten() {
             CopyToField(g_noticeText, text);
         }
     }
-    if (g_notice.window) PostMessageW(g_notice.window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
+    if (g_notice.window) g_notice.poster->Post(g_notice.window, kUnpackNotice, 0, reinterpret_cast<LPARAM>(g_noticeText));
 }
 
 // Windows drops trailing dots and blanks from each part of a path, so a part
@@ -162,12 +178,14 @@ bool AlreadyUnpacked(ZipReader& zip, const std::wstring& folder, unsigned long l
 bool ExtractAllEntries(ZipReader& zip, const std::wstring& folder, unsigned long long count,
                        unsigned long long freeBytes, QelGpkSpace::QelUnZipGpkElement& element,
                        unsigned long long& folders, MadeItems& made) {
+    Notices notices;
     ZipEntryInfo info;
     for (unsigned long long i = 0; i < count; ++i) {
         if (Cancelled(element.cancelEvent)) return false;
         if (element.totalSize >= freeBytes) return Fail(element, kDiskSpaceError, kDiskFullText);
         if (!MoveTo(zip, i, info)) return Fail(element, kUnpackError, kIntegrityText);
         if (element.progressProc) {
+            notices.Flush();
             wchar_t text[64];
             _snwprintf(text, 64, L"正在解压数据包文件(%d/%d)", static_cast<int>(i + 1), static_cast<int>(count));
             text[63] = L'\0';
@@ -202,7 +220,6 @@ int UnpackGpk(const wchar_t* gpkPath, const std::wstring& folder, QelGpkSpace::Q
 
     element.totalSize = 0;
     g_unpackedBytes = 0;
-    StartNotices();
     unsigned long long folders = 0;
     MadeItems made;
     InterlockedExchange(&g_stopRequested, 0);
@@ -282,7 +299,7 @@ int QelUtilsBase::UnZipAllFile(const wchar_t* destFolder, const wchar_t* archive
         if (!zip.IsOpen() || !zip.EntryCount(count)) return 0;
         if (!AllEntryNamesSafe(zip, count)) return 0;
         g_unpackedBytes = 0;
-        StartNotices();
+        Notices notices;
         MadeItems made;
         ZipEntryInfo info;
         for (unsigned long long i = 0; i < count; ++i) {
@@ -302,7 +319,7 @@ int QelUtilsBase::UnZipOneFile(const wchar_t* archivePath, const wchar_t* entryN
         ZipReader zip(archivePath);
         ZipEntryInfo info;
         if (!zip.Locate(entryName) || !zip.CurrentInfo(info) || info.size == 0) return 0;
-        StartNotices();
+        Notices notices;
         return zip.ExtractCurrent(destPath, AfterBlockWritten) ? 1 : 0;
     });
 }

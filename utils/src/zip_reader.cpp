@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include "zip_file_io.h"
 
@@ -53,11 +54,12 @@ void SetEntryTime(HANDLE file, unsigned long dosDate) {
 
 }  // namespace
 
-ZipReader::ZipReader(const wchar_t* path) : file_(zip_io::OpenForReading(path)) {}
+ZipReader::ZipReader(const wchar_t* path) { file_ = zip_io::OpenForReading(path, &raw_); }
 
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
     free(block_);
+    free(rawPiece_);
 }
 
 bool ZipReader::EntryCount(unsigned long long& count) {
@@ -74,7 +76,7 @@ bool ZipReader::Next() { return file_ && unzGoToNextFile(file_) == UNZ_OK; }
 bool ZipReader::Locate(const wchar_t* name) {
     if (!file_ || !name) return false;
     std::string utf8 = ToUtf8(name);
-    return !utf8.empty() && index_.Locate(file_, utf8.c_str());
+    return !utf8.empty() && index_.Locate(file_, raw_, utf8.c_str());
 }
 
 bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
@@ -93,9 +95,34 @@ bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
     return true;
 }
 
+// Stored bytes come straight from the file, each piece's checksum taken
+// while the piece is still in the processor's cache.
+char* ZipReader::ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail) {
+    const unsigned kPiece = 1u << 20;
+    char* bytes = static_cast<char*>(zeroTail ? calloc(size + zeroTail, 1) : malloc(size));
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (unsigned done = 0; bytes && done < size;) {
+        const unsigned n = size - done < kPiece ? size - done : kPiece;
+        if (!zip_io::ReadAt(raw_, offset + done, bytes + done, n)) break;
+        sum = crc32(sum, reinterpret_cast<const Bytef*>(bytes + done), n);
+        done += n;
+        if (done == size && sum == crc) return bytes;
+    }
+    free(bytes);
+    return nullptr;
+}
+
 void* ZipReader::ReadCurrent(unsigned& size, unsigned zeroTail) {
     ZipEntryInfo info;
     if (!CurrentInfo(info) || info.size == 0 || info.size > 0x7FFFFFFFull) return nullptr;
+    unsigned long long offset = 0;
+    unsigned stored = 0;
+    unsigned long crc = 0;
+    if (CurrentStoredSpan(offset, stored, crc)) {
+        char* bytes = ReadStored(offset, stored, crc, zeroTail);
+        if (bytes) size = stored;
+        return bytes;
+    }
     if (unzOpenCurrentFile(file_) != UNZ_OK) return nullptr;
     const unsigned total = static_cast<unsigned>(info.size);
     char* bytes = static_cast<char*>(zeroTail ? calloc(total + zeroTail, 1) : malloc(total));
@@ -135,8 +162,9 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
     if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
-    if (!block_ || !folders_.MakeParentsOf(target)) return false;
-    EntryStream entry(file_);
+    if (!rawPiece_) rawPiece_ = static_cast<unsigned char*>(malloc(kRawPieceSize));
+    if (!block_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
+    EntryStream entry(file_, raw_, rawPiece_, kRawPieceSize);
     if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

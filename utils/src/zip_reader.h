@@ -23,6 +23,8 @@ class ZipReader {
 public:
     // Extraction streams entries in blocks of this size.
     static const unsigned kBlockSize = 16384;
+    // and reads their raw bytes in pieces of this size.
+    static const unsigned kRawPieceSize = 256 * 1024;
 
     explicit ZipReader(const wchar_t* path);
     ~ZipReader();
@@ -56,10 +58,14 @@ public:
     }
 
 private:
+    char* ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail);
+
     void* file_ = nullptr;
+    zip_io::CachedFile* raw_ = nullptr;  // the file under file_
     zip_io::ZipEntryIndex index_;
     FolderMaker folders_;
     char* block_ = nullptr;
+    unsigned char* rawPiece_ = nullptr;
 };
 
 bool IsFolder(const std::wstring& path);

@@ -12,9 +12,9 @@
 
 namespace zip_io {
 
-namespace {
-
 const unsigned kWindowSize = 16 * 1024;
+
+namespace {
 
 struct Window {
     unsigned long long start = 0;
@@ -27,6 +27,8 @@ struct Window {
     }
 };
 
+}  // namespace
+
 struct CachedFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     unsigned long long size = 0;
@@ -36,7 +38,9 @@ struct CachedFile {
     Window windows[2];
 };
 
-bool ReadAt(CachedFile& file, unsigned long long offset, void* buffer, unsigned size, unsigned& got) {
+namespace {
+
+bool ReadSome(CachedFile& file, unsigned long long offset, void* buffer, unsigned size, unsigned& got) {
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -70,12 +74,13 @@ Window* Refill(CachedFile& file) {
     oldest.start = WindowStart(file);
     oldest.length = 0;
     unsigned got = 0;
-    if (!ReadAt(file, oldest.start, oldest.bytes, kWindowSize, got)) return nullptr;
+    if (!ReadSome(file, oldest.start, oldest.bytes, kWindowSize, got)) return nullptr;
     oldest.length = got;
     return oldest.Holds(file.position) ? &oldest : nullptr;
 }
 
-voidpf ZCALLBACK Open(voidpf, const void* path, int mode) {
+// opaque, when set, receives the file opened.
+voidpf ZCALLBACK Open(voidpf opaque, const void* path, int mode) {
     if (!path || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
     HANDLE handle = CreateFileW(static_cast<const wchar_t*>(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
@@ -88,6 +93,7 @@ voidpf ZCALLBACK Open(voidpf, const void* path, int mode) {
     }
     file->handle = handle;
     file->size = static_cast<unsigned long long>(size.QuadPart);
+    if (opaque) *static_cast<CachedFile**>(opaque) = file;
     return file;
 }
 
@@ -102,7 +108,7 @@ uLong ZCALLBACK Read(voidpf, voidpf stream, void* buffer, uLong size) {
         Window* window = WindowAt(file, file.position);
         if (!window && wanted >= kWindowSize) {
             unsigned got = 0;
-            if (!ReadAt(file, file.position, out + done, wanted, got)) break;
+            if (!ReadSome(file, file.position, out + done, wanted, got)) break;
             file.position += got;
             done += got;
             break;
@@ -147,16 +153,36 @@ int ZCALLBACK TestError(voidpf, voidpf stream) { return static_cast<CachedFile*>
 
 }  // namespace
 
-unzFile OpenForReading(const wchar_t* path) {
+unzFile OpenForReading(const wchar_t* path, CachedFile** file) {
     if (!path || !*path) return nullptr;
-    zlib_filefunc64_def functions = {Open, Read, Write, Tell, Seek, Close, TestError, nullptr};
+    // Minizip keeps the opaque pointer with the handle, but only Open, which
+    // it calls once, here, reads it.
+    CachedFile* opened = nullptr;
+    zlib_filefunc64_def functions = {Open, Read, Write, Tell, Seek, Close, TestError, &opened};
     unzFile zip = unzOpen2_64(path, &functions);
     unz_global_info64 info;
     if (zip && (unzGetGlobalInfo64(zip, &info) != UNZ_OK || info.number_entry > kMaxEntries)) {
         unzClose(zip);
         return nullptr;
     }
+    if (file) *file = zip ? opened : nullptr;
     return zip;
 }
+
+bool ReadAt(CachedFile* file, unsigned long long offset, void* buffer, size_t size) {
+    const DWORD kMaxRead = 1u << 30;
+    char* out = static_cast<char*>(buffer);
+    while (file && size > 0 && offset < file->size && size <= file->size - offset) {
+        const unsigned part = static_cast<unsigned>(size < kMaxRead ? size : kMaxRead);
+        unsigned got = 0;
+        if (!ReadSome(*file, offset, out, part, got) || got == 0) return false;
+        offset += got;
+        out += got;
+        size -= got;
+    }
+    return size == 0;
+}
+
+unsigned long long SizeOf(const CachedFile* file) { return file ? file->size : 0; }
 
 }  // namespace zip_io

@@ -55,10 +55,10 @@ bool ExtractCurrentToFile(unzFile uf, const std::wstring& target) {
     return ok;
 }
 
-bool LocateEntry(unzFile uf, const wchar_t* entryName) {
+bool LocateEntry(unzFile uf, zip_io::CachedFile* file, const wchar_t* entryName) {
     std::string name = WideToUtf8(entryName);
     zip_io::ZipEntryIndex index;
-    return !name.empty() && index.Locate(uf, name.c_str());
+    return !name.empty() && index.Locate(uf, file, name.c_str());
 }
 
 }  // namespace
@@ -89,10 +89,11 @@ extern "C" int UnZipOneFile(const wchar_t* zipPath, const wchar_t* entryName, co
     std::wstring fileName = LastComponent(entryName);
     std::wstring relative;
     if (!ToSafeRelativePath(fileName, relative)) return 0;
-    unzFile uf = zip_io::OpenForReading(zipPath);
+    zip_io::CachedFile* file = nullptr;
+    unzFile uf = zip_io::OpenForReading(zipPath, &file);
     if (!uf) return 0;
     EntryInfo entry;
-    bool ok = LocateEntry(uf, entryName) && CurrentEntry(uf, entry) && !entry.isFolder &&
+    bool ok = LocateEntry(uf, file, entryName) && CurrentEntry(uf, entry) && !entry.isFolder &&
               ExtractCurrentToFile(uf, std::wstring(destFolder) + L"\\" + relative);
     unzClose(uf);
     return ok ? 1 : 0;
@@ -100,11 +101,12 @@ extern "C" int UnZipOneFile(const wchar_t* zipPath, const wchar_t* entryName, co
 
 extern "C" unsigned UnZipItemToMemory(const wchar_t* zipPath, const wchar_t* entryName, void** out) {
     if (!zipPath || !entryName || !out) return 0;
-    unzFile uf = zip_io::OpenForReading(zipPath);
+    zip_io::CachedFile* file = nullptr;
+    unzFile uf = zip_io::OpenForReading(zipPath, &file);
     if (!uf) return 0;
     EntryInfo entry;
     unsigned size = 0;
-    if (LocateEntry(uf, entryName) && CurrentEntry(uf, entry) && entry.size > 0 && entry.size <= 0x7FFFFFFF &&
+    if (LocateEntry(uf, file, entryName) && CurrentEntry(uf, entry) && entry.size > 0 && entry.size <= 0x7FFFFFFF &&
         unzOpenCurrentFile(uf) == UNZ_OK) {
         void* buffer = malloc((size_t)entry.size);
         bool ok = buffer && unzReadCurrentFile(uf, buffer, (unsigned)entry.size) == (int)entry.size;
