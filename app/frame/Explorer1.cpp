@@ -1,4 +1,4 @@
-#include "Explorer1.h"
+#include "frame/Explorer1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WebUIController.h"
+#include "frame/WebUIController.h"
 
 #include <ocidl.h>
 

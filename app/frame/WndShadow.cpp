@@ -1,6 +1,6 @@
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 
-#include "shadow_pixels.h"
+#include "frame/shadow_pixels.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "shadow_pixels.h"
+#include "frame/shadow_pixels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // CCommonHelper: the icon entry of an imported APK, GDI+ helpers for icons,
 // and the inflation of compressed web replies.
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 
 #include <minizip/unzip.h>
 #include <minizip/iowin32.h>

@@ -1,6 +1,6 @@
 // CCommonHelper: paths, sizes, time and date texts, processes and USB
 // vendor ids.
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
 #include <tlhelp32.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 // CCommonHelper: code-page conversions, Base64, URL coding, the pair step of
 // the text code and number texts.
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 #include "QelUtils.h"
 
 #include <cstdlib>

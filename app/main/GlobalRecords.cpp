@@ -1,5 +1,5 @@
 // The process-wide records and values, in their order of construction.
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 
 #include <winsock2.h>
 #include <iphlpapi.h>

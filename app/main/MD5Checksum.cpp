@@ -1,4 +1,4 @@
-#include "MD5Checksum.h"
+#include "main/MD5Checksum.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
-#include "QelPhoneManagerApp.h"
+#include "main/QelPhoneManagerApp.h"
 
-#include "CommonHelper.h"
-#include "GlobalRecords.h"
-#include "QelPhoneManagerDlg.h"
-#include "WndShadow.h"
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "frame/WndShadow.h"
 #include "dskinlite.h"
-#include "start_up.h"
+#include "main/start_up.h"
 
 #include <commctrl.h>
 

@@ -1,17 +1,20 @@
 // The main window's object, its tables and its message routing.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "device/ConnectDialog.h"
+#include "pages/HomeChildDlg.h"
+#include "tasks/QelListDlg.h"
 
 #include "dskinlite.h"
-#include "UninstallDlg.h"
+#include "apps/UninstallDlg.h"
 
 #include <commctrl.h>
 
 CQelPhoneManagerDlg::CQelPhoneManagerDlg(CWnd* parent)
     : CDialogEx(IDD, parent),
       m_hIcon(LoadIconW(AfxGetInstanceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      m_homeDlg(this),
-      m_listDlg(this),
-      m_connectDlg(this) {}
+      m_homeDlg(std::make_unique<CHomeChildDlg>(this)),
+      m_listDlg(std::make_unique<CQelListDlg>(this)),
+      m_connectDlg(std::make_unique<CConnectDialog>(this)) {}
 
 CQelPhoneManagerDlg::~CQelPhoneManagerDlg() = default;
 

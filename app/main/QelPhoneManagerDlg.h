@@ -2,23 +2,25 @@
 // run, titled "Tobrelin游戏助手". The frame here owns its members, layout,
 // message and event tables and window procedure; each concern supplies the
 // handlers and threads of its features as members of this one class, in its
-// own folder (pages, phone, tasks, saves).
+// own folder.
 #pragma once
 
 #include "classlib.h"
-#include "Explorer1.h"
-#include "WebUIController.h"
-#include "WndShadow.h"
+#include "frame/Explorer1.h"
+#include "frame/WebUIController.h"
+#include "frame/WndShadow.h"
 
-#include "ConnectDialog.h"
-#include "GlobalRecords.h"
-#include "HomeChildDlg.h"
-#include "QelListDlg.h"
-#include "UserMessages.h"
-#include "resource.h"
+#include "main/GlobalRecords.h"
+#include "main/UserMessages.h"
+#include "main/resource.h"
 #include "usb_engine.h"
 
+#include <memory>
 #include <string>
+
+class CConnectDialog;
+class CHomeChildDlg;
+class CQelListDlg;
 
 class CQelPhoneManagerDlg : public CDialogEx {
 public:
@@ -28,10 +30,10 @@ public:
 
     // --- Members, in construction order ------------------------------------
     HICON m_hIcon;                 // icon 128
-    CHomeChildDlg m_homeDlg;       // template 140, child at 0, 50
+    std::unique_ptr<CHomeChildDlg> m_homeDlg;     // template 140, child at 0, 50
     CMenu m_menu;                  // menu 131: "set", "sort", "user"
-    CQelListDlg m_listDlg;         // the task pane, template 130
-    CConnectDialog m_connectDlg;   // the connecting popup, template 133
+    std::unique_ptr<CQelListDlg> m_listDlg;       // the task pane, template 130
+    std::unique_ptr<CConnectDialog> m_connectDlg; // the connecting popup, template 133
     CWndShadow m_shadow;
     CWebUIController m_homeUi, m_storeUi, m_savesUi;
     CExplorer1 m_homeBrowser;      // 1009

@@ -1,6 +1,6 @@
-#include "ServiceHosts.h"
+#include "main/ServiceHosts.h"
 
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
 #include <cwchar>
 

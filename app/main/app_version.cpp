@@ -1,4 +1,4 @@
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 
 #include <vector>
 

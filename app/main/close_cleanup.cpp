@@ -1,4 +1,4 @@
-#include "close_cleanup.h"
+#include "main/close_cleanup.h"
 
 #include <cwchar>
 

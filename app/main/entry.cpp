@@ -1,5 +1,5 @@
 // The program's entry: the one application object.
-#include "QelPhoneManagerApp.h"
+#include "main/QelPhoneManagerApp.h"
 
 CQelPhoneManagerApp theApp;
 

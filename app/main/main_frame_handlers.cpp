@@ -1,11 +1,12 @@
 // The main window's own handlers: close, menu, minimise, moving, painting and
 // the docking of the task pane.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
 
-#include "CommonHelper.h"
-#include "close_cleanup.h"
-#include "download_folder.h"
-#include "main_layout.h"
+#include "main/CommonHelper.h"
+#include "main/close_cleanup.h"
+#include "tasks/download_folder.h"
+#include "main/main_layout.h"
 
 #include <shellapi.h>
 
@@ -23,11 +24,11 @@ const wchar_t* const kRootToolFile = L"QelRoot.exe";
 // after the dialog.
 void CQelPhoneManagerDlg::OnExit() {
     helper.KillProcessByName(L"qel_adb.exe");
-    if (m_listDlg.m_listDownload.m_hWnd) {
+    if (m_listDlg->m_listDownload.m_hWnd) {
         const std::wstring downloads = DownloadFolder();
-        const int rows = m_listDlg.m_listDownload.GetItemCount();
+        const int rows = m_listDlg->m_listDownload.GetItemCount();
         for (int row = 0; row < rows; ++row) {
-            const auto* task = reinterpret_cast<const _tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+            const auto* task = reinterpret_cast<const _tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
             if (!task) continue;
             const std::wstring folder = UnpackFolderOfRow(*task, downloads);
             if (!folder.empty()) CQelListDlg::DeleteFolderTree(helper.WideToAnsi(folder.c_str()).c_str());
@@ -51,16 +52,16 @@ void CQelPhoneManagerDlg::OnMove(int, int) {
 }
 
 void CQelPhoneManagerDlg::DockTaskPane() {
-    if (!m_listDlg.m_hWnd) return;
+    if (!m_listDlg->m_hWnd) return;
     RECT origin{0, 0, 0, 0};
     ClientToScreen(&origin);
-    m_listDlg.MoveWindow(origin.left + kTaskPaneDock.left, origin.top + kTaskPaneDock.top, kTaskPaneDock.right,
+    m_listDlg->MoveWindow(origin.left + kTaskPaneDock.left, origin.top + kTaskPaneDock.top, kTaskPaneDock.right,
                          kTaskPaneDock.bottom, TRUE);
 }
 
 LRESULT CQelPhoneManagerDlg::OnClickHideTaskPane(WPARAM, LPARAM) {
-    if (m_listDlg.m_hWnd) {
-        m_listDlg.ShowWindow(SW_HIDE);
+    if (m_listDlg->m_hWnd) {
+        m_listDlg->ShowWindow(SW_HIDE);
         GetDlgItem(IDC_BTN_TASK)->EnableWindow(TRUE);
         GetDlgItem(IDC_BTN_TASK_DOWN)->EnableWindow(TRUE);
     }

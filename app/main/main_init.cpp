@@ -1,13 +1,16 @@
 // The main window's initialisation, layout and delayed start.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "device/ConnectDialog.h"
+#include "pages/HomeChildDlg.h"
+#include "tasks/QelListDlg.h"
 
-#include "CommonHelper.h"
-#include "ServiceHosts.h"
-#include "SetDlg.h"
+#include "main/CommonHelper.h"
+#include "main/ServiceHosts.h"
+#include "pages/SetDlg.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "page_hosting.h"
-#include "scheduler_timers.h"
+#include "main/main_layout.h"
+#include "pages/page_hosting.h"
+#include "install/scheduler_timers.h"
 
 #include <process.h>
 
@@ -37,10 +40,10 @@ BOOL CQelPhoneManagerDlg::OnInitDialog() {
     SetWindowText(kMainWindowTitle);
     SetupSkinAndLayout();
 
-    m_listDlg.Create(IDD_TASK_PANE, this);
+    m_listDlg->Create(IDD_TASK_PANE, this);
     DockTaskPane();
-    m_connectDlg.Create(IDD_CONNECTING, this);
-    m_connectDlg.MoveWindow(0, 0, 0, 0);
+    m_connectDlg->Create(IDD_CONNECTING, this);
+    m_connectDlg->MoveWindow(0, 0, 0, 0);
 
     const std::wstring pages = ServiceHostUrl(ServiceHost::Page);
     NavigateTo(m_homeBrowser, pages + kHomeStartPath);
@@ -81,8 +84,8 @@ void CQelPhoneManagerDlg::SetupSkinAndLayout() {
     m_logoutBrowser.MoveWindow(0, 0, 0, 0);
     m_logoutBrowser.ShowWindow(SW_HIDE);
 
-    m_homeDlg.Create(IDD_HOME_PANEL, this);
-    m_homeDlg.MoveWindow(kHomePanelPlace.left, kHomePanelPlace.top, kHomePanelPlace.right, kHomePanelPlace.bottom);
+    m_homeDlg->Create(IDD_HOME_PANEL, this);
+    m_homeDlg->MoveWindow(kHomePanelPlace.left, kHomePanelPlace.top, kHomePanelPlace.right, kHomePanelPlace.bottom);
     m_homeBrowser.MoveWindow(kHomeBrowserPlace.left, kHomeBrowserPlace.top, kHomeBrowserPlace.right,
                              kHomeBrowserPlace.bottom);
     m_storeBrowser.MoveWindow(0, 0, 0, 0);
@@ -100,8 +103,8 @@ void CQelPhoneManagerDlg::SetupSkinAndLayout() {
 }
 
 LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {
-    m_connectDlg.ShowWindow(SW_HIDE);
-    m_listDlg.ShowWindow(SW_HIDE);
+    m_connectDlg->ShowWindow(SW_HIDE);
+    m_listDlg->ShowWindow(SW_HIDE);
     m_homeBrowser.SetFocus();
 
     // The settings dialog is the one reader of the automatic-install choice.

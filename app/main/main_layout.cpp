@@ -1,4 +1,4 @@
-#include "main_layout.h"
+#include "main/main_layout.h"
 
 #include "dskinlite.h"
 

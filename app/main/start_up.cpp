@@ -1,6 +1,6 @@
-#include "start_up.h"
+#include "main/start_up.h"
 
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 
 #include <shellapi.h>
 

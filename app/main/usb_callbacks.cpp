@@ -1,5 +1,5 @@
 // The two call-backs the USB engine calls on its own thread.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 
 #include <cstring>
 

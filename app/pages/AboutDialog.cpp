@@ -1,8 +1,8 @@
-#include "AboutDialog.h"
+#include "pages/AboutDialog.h"
 
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 #include "dskinlite.h"
-#include "page_hosting.h"
+#include "pages/page_hosting.h"
 
 #include <shellapi.h>
 

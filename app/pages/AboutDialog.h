@@ -2,9 +2,9 @@
 // maker's site.
 #pragma once
 
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "pages_resource.h"
+#include "pages/pages_resource.h"
 
 class CAboutDialog : public CDialogEx {
 public:

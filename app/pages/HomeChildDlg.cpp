@@ -1,9 +1,9 @@
-#include "HomeChildDlg.h"
+#include "pages/HomeChildDlg.h"
 
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "pages_resource.h"
+#include "main/main_layout.h"
+#include "pages/pages_resource.h"
 
 namespace {
 

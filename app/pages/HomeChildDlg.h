@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classlib.h"
-#include "resource.h"
+#include "main/resource.h"
 
 class CHomeChildDlg : public CDialogEx {
 public:

@@ -1,10 +1,10 @@
-#include "LoginDlg.h"
+#include "pages/LoginDlg.h"
 
-#include "GlobalRecords.h"
-#include "ServiceHosts.h"
+#include "main/GlobalRecords.h"
+#include "main/ServiceHosts.h"
 #include "dskinlite.h"
-#include "page_commands.h"
-#include "page_hosting.h"
+#include "pages/page_commands.h"
+#include "pages/page_hosting.h"
 
 namespace {
 

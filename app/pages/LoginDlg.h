@@ -3,11 +3,11 @@
 // fills the user record and ends the dialog with IDOK.
 #pragma once
 
-#include "Explorer1.h"
-#include "WebUIController.h"
-#include "WndShadow.h"
+#include "frame/Explorer1.h"
+#include "frame/WebUIController.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "pages_resource.h"
+#include "pages/pages_resource.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "QaDlg.h"
+#include "pages/QaDlg.h"
 
-#include "GlobalRecords.h"
-#include "ServiceHosts.h"
+#include "main/GlobalRecords.h"
+#include "main/ServiceHosts.h"
 #include "dskinlite.h"
-#include "page_addresses.h"
-#include "page_commands.h"
-#include "page_hosting.h"
+#include "pages/page_addresses.h"
+#include "pages/page_commands.h"
+#include "pages/page_hosting.h"
 
 namespace {
 

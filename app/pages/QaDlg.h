@@ -2,11 +2,11 @@
 // version, the Windows name and the phone; "qel:win_close" closes it.
 #pragma once
 
-#include "Explorer1.h"
-#include "WebUIController.h"
-#include "WndShadow.h"
+#include "frame/Explorer1.h"
+#include "frame/WebUIController.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "pages_resource.h"
+#include "pages/pages_resource.h"
 
 #include <string>
 

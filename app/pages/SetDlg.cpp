@@ -1,13 +1,13 @@
-#include "SetDlg.h"
+#include "pages/SetDlg.h"
 
-#include "CommonHelper.h"
-#include "GlobalRecords.h"
-#include "UserMessages.h"
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
+#include "main/UserMessages.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "file_associations.h"
-#include "pages_resource.h"
-#include "settings_file.h"
+#include "main/main_layout.h"
+#include "pages/file_associations.h"
+#include "pages/pages_resource.h"
+#include "pages/settings_file.h"
 
 #include <shlobj.h>
 

@@ -4,9 +4,9 @@
 // reader of these settings; only its OK writes them.
 #pragma once
 
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "resource.h"
+#include "main/resource.h"
 
 class CSetDlg : public CDialogEx {
 public:

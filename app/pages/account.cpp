@@ -1,11 +1,11 @@
 // Login and logout of the web user as the main window shows them.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 
-#include "LoginDlg.h"
-#include "ServiceHosts.h"
+#include "pages/LoginDlg.h"
+#include "main/ServiceHosts.h"
 #include "dskinlite.h"
-#include "page_commands.h"
-#include "page_hosting.h"
+#include "pages/page_commands.h"
+#include "pages/page_hosting.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The main menu's settings, feedback and about commands.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 
-#include "AboutDialog.h"
-#include "QaDlg.h"
-#include "SetDlg.h"
+#include "pages/AboutDialog.h"
+#include "pages/QaDlg.h"
+#include "pages/SetDlg.h"
 
 void CQelPhoneManagerDlg::OnSystemSettings() {
     CSetDlg settings;

@@ -1,4 +1,4 @@
-#include "file_associations.h"
+#include "pages/file_associations.h"
 
 #include <shlwapi.h>
 

@@ -1,4 +1,4 @@
-#include "page_addresses.h"
+#include "pages/page_addresses.h"
 
 #include <windows.h>
 

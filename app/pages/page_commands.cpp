@@ -1,4 +1,4 @@
-#include "page_commands.h"
+#include "pages/page_commands.h"
 
 #include <cwctype>
 

@@ -1,12 +1,12 @@
 // Events of the home, store and saves browsers: new windows stay in their
 // browser, failed pages give way to the error page, and the pages' "qel:"
 // commands are cancelled and carried out.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
 
-#include "CommonHelper.h"
-#include "ServiceHosts.h"
-#include "page_commands.h"
-#include "page_hosting.h"
+#include "main/CommonHelper.h"
+#include "main/ServiceHosts.h"
+#include "pages/page_commands.h"
+#include "pages/page_hosting.h"
 
 namespace {
 

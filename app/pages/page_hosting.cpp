@@ -1,4 +1,4 @@
-#include "page_hosting.h"
+#include "pages/page_hosting.h"
 
 void HostPage(CExplorer1& browser, CWebUIController& controller) {
     IUnknown* control = browser.GetControlUnknown();

@@ -1,9 +1,9 @@
 // What every dialog hosting a page does with its browser.
 #pragma once
 
-#include "Explorer1.h"
-#include "WebUIController.h"
-#include "WndShadow.h"
+#include "frame/Explorer1.h"
+#include "frame/WebUIController.h"
+#include "frame/WndShadow.h"
 
 #include <string>
 

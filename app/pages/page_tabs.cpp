@@ -1,12 +1,13 @@
 // The three web tabs of the main window, their navigation buttons, the
 // store's sub-tab pages, the search and the device pages.
-#include "QelPhoneManagerDlg.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "pages/HomeChildDlg.h"
 
-#include "ServiceHosts.h"
+#include "main/ServiceHosts.h"
 #include "dskinlite.h"
-#include "page_addresses.h"
-#include "page_hosting.h"
-#include "pages_resource.h"
+#include "pages/page_addresses.h"
+#include "pages/page_hosting.h"
+#include "pages/pages_resource.h"
 
 #include <vector>
 
@@ -72,7 +73,7 @@ void ShowWebTab(CQelPhoneManagerDlg& dlg, const TabLayout& tab) {
         list->ShowWindow(SW_HIDE);
     }
     own->SetFocus();
-    if (dlg.m_homeDlg.m_hWnd) dlg.m_homeDlg.ShowWindow(tab.homePanel ? SW_SHOW : SW_HIDE);
+    if (dlg.m_homeDlg->m_hWnd) dlg.m_homeDlg->ShowWindow(tab.homePanel ? SW_SHOW : SW_HIDE);
     ::ShowWindow(::GetDlgItem(main, IDC_BUSY_ANIMATION), SW_HIDE);
     ::ShowWindow(::GetDlgItem(main, IDC_NO_PHONE), SW_HIDE);
     dsSetDrawItemVisible(main, 1, 1, tab.homePanel ? 0 : 1, 1);
@@ -123,9 +124,9 @@ void CQelPhoneManagerDlg::SetDevicePages(BOOL connected, _tagDeviceIdentity*) {
     const DeviceQuery* device = ConnectedDevice(query, connected);
     NavigateTo(m_homeBrowser, StorePageAddress(PageHostUrl(), StorePage::HomeStart, device));
     NavigateTo(m_storeBrowser, StorePageAddress(PageHostUrl(), StorePage::StoreStart, device));
-    if (m_homeDlg.m_hWnd) {
-        ::ShowWindow(::GetDlgItem(m_homeDlg.m_hWnd, IDC_HOME_BIG_GAMES), connected ? SW_SHOW : SW_HIDE);
-        ::ShowWindow(::GetDlgItem(m_homeDlg.m_hWnd, IDC_HOME_BRAND), connected ? SW_HIDE : SW_SHOW);
+    if (m_homeDlg->m_hWnd) {
+        ::ShowWindow(::GetDlgItem(m_homeDlg->m_hWnd, IDC_HOME_BIG_GAMES), connected ? SW_SHOW : SW_HIDE);
+        ::ShowWindow(::GetDlgItem(m_homeDlg->m_hWnd, IDC_HOME_BRAND), connected ? SW_HIDE : SW_SHOW);
     }
     OnHomeTab();
 }

@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include "pages/settings_file.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "BackupDlg.h"
+#include "saves/BackupDlg.h"
 
-#include "GlobalRecords.h"
-#include "UserMessages.h"
+#include "main/GlobalRecords.h"
+#include "main/UserMessages.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "saves_resource.h"
+#include "main/main_layout.h"
+#include "saves/saves_resource.h"
 
 BOOL CBackupDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();

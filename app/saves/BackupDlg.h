@@ -2,9 +2,9 @@
 // network and share (the share dialog, after a login).
 #pragma once
 
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "resource.h"
+#include "main/resource.h"
 
 class CBackupDlg : public CDialogEx {
 public:

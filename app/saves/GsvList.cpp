@@ -1,13 +1,13 @@
-#include "GsvList.h"
+#include "saves/GsvList.h"
 
-#include "GlobalRecords.h"
-#include "QelPhoneManagerDlg.h"
-#include "UserMessages.h"
-#include "backup_texts.h"
+#include "main/GlobalRecords.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "main/UserMessages.h"
+#include "saves/backup_texts.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "phone_link_state.h"
-#include "resource.h"
+#include "main/main_layout.h"
+#include "device/phone_link_state.h"
+#include "main/resource.h"
 
 #include <commctrl.h>
 #include <process.h>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "QelTaskInfo.h"
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "saves_resource.h"
+#include "saves/saves_resource.h"
 
 // The title both save dialogs carry.
 inline constexpr const wchar_t* kSaveListTitle = L"Tobrelin备份列表";

@@ -1,4 +1,4 @@
-#include "backup_texts.h"
+#include "saves/backup_texts.h"
 
 #include <cwchar>
 

@@ -1,16 +1,16 @@
 // The backup of game saves: the chooser and the save list, and the thread
 // that asks the agent for one game's archive at a time and reports each
 // result to the window titled "Tobrelin备份列表".
-#include "BackupDlg.h"
-#include "CommonHelper.h"
-#include "GsvList.h"
-#include "QelPhoneManagerDlg.h"
-#include "adb_commands.h"
-#include "adb_runner.h"
-#include "adb_texts.h"
-#include "agent_protocol.h"
-#include "backup_texts.h"
-#include "phone_settings.h"
+#include "saves/BackupDlg.h"
+#include "main/CommonHelper.h"
+#include "saves/GsvList.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "adb/adb_commands.h"
+#include "adb/adb_runner.h"
+#include "adb/adb_texts.h"
+#include "agent/agent_protocol.h"
+#include "saves/backup_texts.h"
+#include "device/phone_settings.h"
 
 #include <process.h>
 

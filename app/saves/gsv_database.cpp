@@ -1,8 +1,8 @@
 // Reading a save package's database: one query per value, the last cell of
 // its result.
-#include "gsv_database.h"
+#include "saves/gsv_database.h"
 
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // with the same values under that record's lock.
 #pragma once
 
-#include "GlobalRecords.h"
+#include "main/GlobalRecords.h"
 
 #include <mutex>
 #include <string>

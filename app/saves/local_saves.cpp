@@ -1,15 +1,16 @@
 // "我的存档" of the apps tab: the sub-tabs, the list of the save packages
 // under QelDownload\gsvfile, and a save's restore and deletion.
-#include "local_saves.h"
+#include "saves/local_saves.h"
 
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 #include "QelGpk.h"
-#include "QelPhoneManagerDlg.h"
-#include "adb_texts.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "adb/adb_texts.h"
 #include "dskinlite.h"
-#include "gsv_database.h"
-#include "main_layout.h"
-#include "phone_link_state.h"
+#include "saves/gsv_database.h"
+#include "main/main_layout.h"
+#include "device/phone_link_state.h"
 
 #include <commctrl.h>
 #include <process.h>
@@ -236,11 +237,11 @@ void CQelPhoneManagerDlg::RestoreLocalSave(int row) {
     const auto* save = reinterpret_cast<const _tagTaskInfo*>(m_localSaveList.GetItemData(row));
     if (!save) return;
     OnTaskButton();
-    for (int task = 0; task < m_listDlg.m_listDownload.GetItemCount(); ++task) {
-        const auto* queued = reinterpret_cast<const _tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(task));
+    for (int task = 0; task < m_listDlg->m_listDownload.GetItemCount(); ++task) {
+        const auto* queued = reinterpret_cast<const _tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(task));
         if (queued && queued->taskId == save->taskId) return;
     }
-    m_listDlg.AddTaskRow(*save);
+    m_listDlg->AddTaskRow(*save);
 }
 
 void CQelPhoneManagerDlg::DeleteLocalSave(int row) {

@@ -1,22 +1,22 @@
-#include "QelListDlg.h"
+#include "tasks/QelListDlg.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
 
-#include "CommonHelper.h"
-#include "GlobalRecords.h"
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
 #include "QelGpk.h"
-#include "SetDlg.h"
-#include "UserMessages.h"
-#include "close_cleanup.h"
+#include "pages/SetDlg.h"
+#include "main/UserMessages.h"
+#include "main/close_cleanup.h"
 #include "download_engine.h"
-#include "download_folder.h"
+#include "tasks/download_folder.h"
 #include "dskinlite.h"
-#include "main_layout.h"
-#include "install_worker.h"
-#include "package_import.h"
+#include "main/main_layout.h"
+#include "install/install_worker.h"
+#include "install/package_import.h"
 
 int g_bDeleteDownloadedFile = 0;
 int g_bRemoveDownloadingRow = 0;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "QelTaskInfo.h"
-#include "WndShadow.h"
+#include "frame/WndShadow.h"
 #include "classlib.h"
-#include "resource.h"
+#include "main/resource.h"
 
 class CQelListDlg : public CDialogEx {
 public:

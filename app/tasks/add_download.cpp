@@ -2,9 +2,10 @@
 #include <windows.h>
 #include <process.h>
 
-#include "QelPhoneManagerDlg.h"
-#include "download_command.h"
-#include "download_folder.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "tasks/download_command.h"
+#include "tasks/download_folder.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void CQelPhoneManagerDlg::AddDownloadTask(CString command) {
     if (text.find_first_of(L"\r\n") != std::wstring::npos || !ParseDownloadCommand(text, parsed) ||
         !IsPackageType(parsed.type))
         return;
-    if (m_listDlg.HasTaskRow(parsed.packageName.c_str(), parsed.versionName.c_str())) return;
+    if (m_listDlg->HasTaskRow(parsed.packageName.c_str(), parsed.versionName.c_str())) return;
     const std::wstring folder = DownloadFolder();
     if (!folder.empty() && !IsFolder(folder)) {
         ::MessageBoxW(m_hWnd, L"保存路径不存在,请重新设置!", kMainWindowTitle, MB_OK | MB_ICONWARNING);
@@ -44,7 +45,7 @@ void CQelPhoneManagerDlg::AddDownloadTask(CString command) {
         delete task;
         return;
     }
-    m_listDlg.AddTaskRow(*task);
+    m_listDlg->AddTaskRow(*task);
     // The record stays for the program's life: the threads and their
     // messages point to it.
     if (task->iconUrl.Find(L"http") >= 0) StartThread(&TaskIconThreadProc, task);

@@ -1,10 +1,10 @@
-#include "download_command.h"
+#include "tasks/download_command.h"
 
 #include <cwchar>
 #include <cwctype>
 #include <vector>
 
-#include "keyed_text.h"
+#include "tasks/keyed_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "download_folder.h"
+#include "tasks/download_folder.h"
 
 #include <windows.h>
 
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 
 namespace {
 

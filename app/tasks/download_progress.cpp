@@ -1,4 +1,4 @@
-#include "download_progress.h"
+#include "tasks/download_progress.h"
 
 #include <cwchar>
 

@@ -6,14 +6,15 @@
 
 #include <string>
 
-#include "CommonHelper.h"
-#include "QelPhoneManagerDlg.h"
-#include "download_command.h"
+#include "main/CommonHelper.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "tasks/download_command.h"
 #include "download_engine.h"
-#include "download_folder.h"
-#include "download_progress.h"
-#include "download_statistics.h"
-#include "task_record_lock.h"
+#include "tasks/download_folder.h"
+#include "tasks/download_progress.h"
+#include "statistics/download_statistics.h"
+#include "tasks/task_record_lock.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ LRESULT CQelPhoneManagerDlg::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     bool hasRow = false;
     {
         TaskRecordLock hold;
-        for (int row = 0; row < m_listDlg.m_listDownload.GetItemCount(); ++row) {
-            auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+        for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
+            auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
             if (!item || item->taskId != static_cast<int>(lParam)) continue;
             item->downloading = task->downloading;
             item->filePath = task->filePath;
@@ -146,7 +147,7 @@ LRESULT CQelPhoneManagerDlg::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
             item->state = task->state;
             item->stateDetail = task->stateDetail;
             item->percent = task->percent;
-            m_listDlg.RedrawTaskRow(row);
+            m_listDlg->RedrawTaskRow(row);
             hasRow = true;
         }
         state = task->state;
@@ -157,7 +158,7 @@ LRESULT CQelPhoneManagerDlg::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     if (hasRow && (failed || finished)) {
         stop_task(engineTask);
         if (finished) delete_task(engineTask);
-        m_listDlg.StartTaskFileWriter();
+        m_listDlg->StartTaskFileWriter();
     }
     return 0;
 }

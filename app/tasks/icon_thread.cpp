@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "CommonHelper.h"
+#include "main/CommonHelper.h"
 #include "Internet.h"
-#include "QelPhoneManagerDlg.h"
-#include "download_command.h"
-#include "download_folder.h"
-#include "icon_fetch.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "tasks/download_command.h"
+#include "tasks/download_folder.h"
+#include "tasks/icon_fetch.h"
 
 bool IsWebAddress(const CString& url) {
     return _wcsnicmp(url, L"http://", 7) == 0 || _wcsnicmp(url, L"https://", 8) == 0;
@@ -79,11 +80,11 @@ unsigned __stdcall TaskIconThreadProc(void* param) {
 LRESULT CQelPhoneManagerDlg::OnTaskIconReady(WPARAM wParam, LPARAM lParam) {
     const wchar_t* path = reinterpret_cast<const wchar_t*>(wParam);
     if (!path) return 0;
-    for (int row = 0; row < m_listDlg.m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+    for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
+        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
         if (!item || item->taskId != static_cast<int>(lParam)) continue;
         item->iconPath = path;
-        m_listDlg.RedrawTaskRow(row);
+        m_listDlg->RedrawTaskRow(row);
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "keyed_text.h"
+#include "tasks/keyed_text.h"
 
 #include <cwchar>
 

@@ -1,15 +1,15 @@
-#include "launch_link.h"
+#include "tasks/launch_link.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cwctype>
 
-#include "CommonHelper.h"
-#include "GlobalRecords.h"
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
 #include "QelUtilsRecords.h"
-#include "download_command.h"
-#include "download_statistics.h"
+#include "tasks/download_command.h"
+#include "statistics/download_statistics.h"
 
 DownloadLinkInfo g_DownloadLinkInfo;
 

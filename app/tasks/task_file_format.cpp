@@ -1,8 +1,8 @@
-#include "task_file_format.h"
+#include "tasks/task_file_format.h"
 
 #include <windows.h>
 
-#include "keyed_text.h"
+#include "tasks/keyed_text.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include "CommonHelper.h"
-#include "QelPhoneManagerDlg.h"
-#include "package_import.h"
-#include "task_file_format.h"
+#include "main/CommonHelper.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "install/package_import.h"
+#include "tasks/task_file_format.h"
 
 namespace {
 
@@ -101,10 +102,10 @@ void CQelPhoneManagerDlg::LoadTaskFiles() {
 void CQelPhoneManagerDlg::LoadInstallTaskLine(const CString& line) {
     _tagTaskInfo row;
     if (!ReadInstallTaskLine(line.GetString(), row)) return;
-    if (m_listDlg.HasTaskRow(row.packageName, row.versionName)) return;
+    if (m_listDlg->HasTaskRow(row.packageName, row.versionName)) return;
     row.taskId = NextTaskId();
     row.state = L"等待安装";
-    m_listDlg.AddTaskRow(row);
+    m_listDlg->AddTaskRow(row);
 }
 
 void CQelPhoneManagerDlg::LoadFinishTaskLine(const CString& line) {
@@ -112,5 +113,5 @@ void CQelPhoneManagerDlg::LoadFinishTaskLine(const CString& line) {
     if (!ReadFinishTaskLine(line.GetString(), row)) return;
     row.taskId = NextTaskId();
     row.state = L"安装完成";
-    m_listDlg.AddFinishedRow(row);
+    m_listDlg->AddFinishedRow(row);
 }

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "CommonHelper.h"
-#include "QelPhoneManagerDlg.h"
+#include "main/CommonHelper.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void ForRowsOf(CQelListDlg& pane, int taskId, Change change) {
 LRESULT CQelPhoneManagerDlg::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record || lParam < 100 || record->state.IsEmpty()) return 0;
-    ForRowsOf(m_listDlg, record->taskId, [record](_tagTaskInfo& item) {
+    ForRowsOf(*m_listDlg, record->taskId, [record](_tagTaskInfo& item) {
         item.state = record->state;
         item.stateDetail = record->stateDetail;
         item.percent = record->percent;
@@ -59,7 +60,7 @@ LRESULT CQelPhoneManagerDlg::OnCopyProgress(WPARAM, LPARAM lParam) {
     if (percent > 100) percent = 100;
     const int taskId = atoi(pieces[2].c_str());
     if (taskId <= 99 || status.IsEmpty()) return 0;
-    ForRowsOf(m_listDlg, taskId, [&](_tagTaskInfo& item) {
+    ForRowsOf(*m_listDlg, taskId, [&](_tagTaskInfo& item) {
         item.state = status;
         item.percent = percent;
     });
@@ -69,8 +70,8 @@ LRESULT CQelPhoneManagerDlg::OnCopyProgress(WPARAM, LPARAM lParam) {
 LRESULT CQelPhoneManagerDlg::OnRemoveTask(WPARAM wParam, LPARAM) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record) return 0;
-    for (int row = 0; row < m_listDlg.m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+    for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
+        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
         if (!item || item->taskId != record->taskId) continue;
         // The worker wrote these on its own copy of the row; the finished
         // list shows them.
@@ -81,41 +82,41 @@ LRESULT CQelPhoneManagerDlg::OnRemoveTask(WPARAM wParam, LPARAM) {
         item->date = record->date;
         item->versionCode = record->versionCode;
         g_bDeleteDownloadedFile = 0;
-        m_listDlg.RemoveTaskRow(row);
+        m_listDlg->RemoveTaskRow(row);
         break;
     }
     return 0;
 }
 
 LRESULT CQelPhoneManagerDlg::OnTaskCountChanged(WPARAM, LPARAM) {
-    const int count = m_listDlg.m_listDownload.GetItemCount();
+    const int count = m_listDlg->m_listDownload.GetItemCount();
     wchar_t text[32] = L"任务管理";
     if (count) swprintf(text, 32, L"%d 个任务", count);
     bool busy = false;
     for (int row = 0; row < count; ++row) {
-        auto* item = reinterpret_cast<const _tagTaskInfo*>(m_listDlg.m_listDownload.GetItemData(row));
+        auto* item = reinterpret_cast<const _tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
         busy = busy || (item && IsBusy(item->state));
     }
     for (int id : {IDC_BTN_TASK, IDC_BTN_TASK_DOWN})
         if (CWnd* button = GetDlgItem(id)) button->SetWindowText(text);
     if (CWnd* button = GetDlgItem(IDC_BTN_TASK)) button->ShowWindow(busy ? SW_HIDE : SW_SHOW);
     if (CWnd* button = GetDlgItem(IDC_BTN_TASK_DOWN)) button->ShowWindow(busy ? SW_SHOW : SW_HIDE);
-    m_listDlg.StartTaskFileWriter();
+    m_listDlg->StartTaskFileWriter();
     return 0;
 }
 
 LRESULT CQelPhoneManagerDlg::OnTaskPaneRefresh(WPARAM, LPARAM) {
-    m_listDlg.UpdateInstallBusy();
+    m_listDlg->UpdateInstallBusy();
     return 1;
 }
 
 void CQelPhoneManagerDlg::OnTaskButton() {
-    if (m_listDlg.IsWindowVisible()) {
-        m_listDlg.ShowWindow(SW_HIDE);
+    if (m_listDlg->IsWindowVisible()) {
+        m_listDlg->ShowWindow(SW_HIDE);
     } else {
         DockTaskPane();
-        m_listDlg.ShowWindow(SW_SHOW);
-        m_listDlg.SendMessage(WM_EXITSIZEMOVE, 0, 0);
+        m_listDlg->ShowWindow(SW_SHOW);
+        m_listDlg->SendMessage(WM_EXITSIZEMOVE, 0, 0);
     }
     for (int id : {IDC_BTN_TASK, IDC_BTN_TASK_DOWN})
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);

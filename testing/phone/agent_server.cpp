@@ -1,6 +1,6 @@
 #include "agent_server.h"
 
-#include "agent_reply.h"
+#include "agent_answer.h"
 
 #include <ws2tcpip.h>
 

@@ -1,9 +1,9 @@
 // The network save list, its rows and restore commands, and the upload and
 // share exchanges as texts, on recorded and hostile replies.
-#include "download_command.h"
-#include "net_save_texts.h"
-#include "save_service_settings.h"
-#include "save_upload_format.h"
+#include "tasks/download_command.h"
+#include "netsaves/net_save_texts.h"
+#include "netsaves/save_service_settings.h"
+#include "netsaves/save_upload_format.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -2,12 +2,12 @@
 // uploaded and shared there shows up among the user's saves with its size
 // and date texts, and the saves of one game share one fetched icon; the
 // login comes only when the user asks for the list.
-#include "CommonHelper.h"
-#include "GsvInfoFromNet.h"
-#include "GsvListNet.h"
+#include "main/CommonHelper.h"
+#include "netsaves/GsvInfoFromNet.h"
+#include "netsaves/GsvListNet.h"
 #include "dialog_answer.h"
 #include "dskinlite.h"
-#include "phone_link_state.h"
+#include "device/phone_link_state.h"
 #include "main_window_fixture.h"
 #include "test_files.h"
 #include "web_standin.h"

@@ -1,11 +1,11 @@
 // What the backup shows and names, the restore's texts and command, and the
 // save database read into a package record.
-#include "CommonHelper.h"
-#include "backup_texts.h"
-#include "gsv_database.h"
+#include "main/CommonHelper.h"
+#include "saves/backup_texts.h"
+#include "saves/gsv_database.h"
 #include "gsv_fixture.h"
 #include "package_fixtures.h"
-#include "save_restore_rules.h"
+#include "install/save_restore_rules.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

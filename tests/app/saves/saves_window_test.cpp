@@ -2,16 +2,17 @@
 // in the save list are backed up one by one with the agent's mixed answers,
 // the archives appear in the local save list, and a save is restored to the
 // phone through the install worker.
-#include "GsvList.h"
-#include "QelPhoneManagerDlg.h"
+#include "saves/GsvList.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
 #include "agent_session.h"
 #include "dskinlite.h"
 #include "gsv_fixture.h"
-#include "install_worker.h"
-#include "local_saves.h"
+#include "install/install_worker.h"
+#include "saves/local_saves.h"
 #include "main_window_fixture.h"
 #include "package_fixtures.h"
-#include "phone_link_state.h"
+#include "device/phone_link_state.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ const _tagTaskInfo* Record(const CListCtrl& list, int row) {
 
 // The state of the task row with that id, in either list of the pane.
 CString TaskState(CQelPhoneManagerDlg* dialog, int taskId) {
-    for (CListCtrl* list : {&dialog->m_listDlg.m_listDownload, &dialog->m_listDlg.m_listFinish})
+    for (CListCtrl* list : {&dialog->m_listDlg->m_listDownload, &dialog->m_listDlg->m_listFinish})
         for (int row = 0; row < list->GetItemCount(); ++row)
             if (Record(*list, row) && Record(*list, row)->taskId == taskId) return Record(*list, row)->state;
     return CString(L"(none)");
@@ -121,7 +122,7 @@ protected:
         dialog->RestoreLocalSave(row);
         const int taskId = Record(dialog->m_localSaveList, row)->taskId;
         _tagTaskInfo* task = nullptr;
-        CListCtrl& tasks = dialog->m_listDlg.m_listDownload;
+        CListCtrl& tasks = dialog->m_listDlg->m_listDownload;
         for (int i = 0; i < tasks.GetItemCount(); ++i)
             if (Record(tasks, i)->taskId == taskId) task = const_cast<_tagTaskInfo*>(Record(tasks, i));
         EXPECT_NE(nullptr, task);
@@ -212,7 +213,7 @@ TEST_F(SavesRoad, BackUpMixedGamesThenListAndRestore) {
     // The same save twice makes one task row.
     dialog->RestoreLocalSave(fresh);
     dialog->RestoreLocalSave(fresh);
-    EXPECT_EQ(1, dialog->m_listDlg.m_listDownload.GetItemCount());
+    EXPECT_EQ(1, dialog->m_listDlg->m_listDownload.GetItemCount());
     EXPECT_STREQ(L"还原存档成功！", Restore(fresh).GetString());
     std::string pushLine, restoreLine;
     for (const std::string& call : CallsOf(phone, "adb"))

@@ -1,0 +1,65 @@
+#include "adb/aapt_runner.h"
+
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
+#include "adb/adb_texts.h"
+#include "adb/badging_text.h"
+#include "adb/child_output.h"
+#include "device/phone_services.h"
+
+using namespace qel_phone_link;
+
+namespace {
+
+const int kAaptIdleMs = 3000;
+
+CCommonHelper helper;
+
+// The file's size (its low 32 bits, as the import has always shown it) and
+// its size texts; nothing when it cannot be opened.
+void SetPackageSize(appInfostr& record, const wchar_t* apkPath) {
+    HANDLE file = CreateFileW(apkPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        record.fileSize = 0;
+        return;
+    }
+    const DWORD size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    record.fileSize = size;
+    const std::wstring text = helper.MultiToWide(helper.FormatSize(size));
+    record.sizeText = text.c_str();
+    record.sizeCaption = (L"大小: " + text).c_str();
+}
+
+}  // namespace
+
+std::wstring RunAaptCommand(const std::wstring& commandLine) {
+    const ChildOutput child = RunHiddenChild(QuoteProgramPath(commandLine), kAaptIdleMs, true,
+                                             [](HANDLE process) { TerminateProcess(process, 1); });
+    return child.started ? Utf8ToWide(child.out) : std::wstring();
+}
+
+std::wstring AaptBadgingOutput(const std::wstring& apkPath) {
+    return RunAaptCommand(AppDir() + L"\\drv\\aapt.exe d badging \"" + apkPath + L"\"");
+}
+
+bool AaptParseApkBadging(const wchar_t* apkPath) {
+    if (!apkPath) return false;
+    appInfostr& record = g_CurPackage;
+    record.packagePath = apkPath;
+    ApkBadging badging;
+    const bool whole = ParseApkBadging(AaptBadgingOutput(apkPath), badging);
+    // Each key fills its member in turn; the first missing one ends it.
+    if (badging.keysTaken >= 1) record.displayName = badging.label.c_str();
+    if (badging.keysTaken >= 2) record.packageName = badging.packageName.c_str();
+    if (badging.keysTaken >= 3) record.versionName = badging.versionName.c_str();
+    if (badging.keysTaken >= 4) {
+        record.versionText = (L"版本: " + badging.versionName).c_str();
+        record.versionCode = badging.versionCode;
+    }
+    if (badging.keysTaken >= 5) {
+        SetPackageSize(record, apkPath);
+        record.icon = badging.icon.c_str();
+    }
+    return whole;
+}

@@ -1,0 +1,111 @@
+#include "adb/child_output.h"
+
+#include <vector>
+
+namespace qel_phone_link {
+namespace {
+
+const DWORD kPipeBytes = 1024;
+const DWORD kPieceBytes = 1023;
+const DWORD kPollMs = 10;
+
+// One anonymous pipe; the program's end is not inherited, and the child's
+// end is closed once the child holds it, so the pipe breaks when it ends.
+struct Pipe {
+    HANDLE program = nullptr;
+    HANDLE child = nullptr;
+    ~Pipe() {
+        CloseChild();
+        if (program) CloseHandle(program);
+    }
+    void CloseChild() {
+        if (child) CloseHandle(child);
+        child = nullptr;
+    }
+    bool Create(bool childReads) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &inherit, kPipeBytes)) return false;
+        program = childReads ? write : read;
+        child = childReads ? read : write;
+        return SetHandleInformation(program, HANDLE_FLAG_INHERIT, 0) != 0;
+    }
+};
+
+// Appends what waits in the pipe, each piece up to a zero byte in it;
+// false once the pipe is broken and empty.
+bool DrainPipe(HANDLE pipe, std::string& text, bool& gotAny) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) return false;
+    while (waiting > 0) {
+        char piece[kPieceBytes + 1] = {};
+        DWORD read = 0;
+        if (!ReadFile(pipe, piece, waiting < kPieceBytes ? waiting : kPieceBytes, &read, nullptr) || read == 0)
+            break;
+        gotAny = true;
+        text += piece;
+        waiting -= read;
+    }
+    return true;
+}
+
+bool HasEnded(HANDLE process) {
+    DWORD code = 0;
+    return !GetExitCodeProcess(process, &code) || code != STILL_ACTIVE;
+}
+
+void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, int idleMs, ChildOutput& result,
+                 const std::function<void(HANDLE)>& onIdle) {
+    bool outOpen = true, errOpen = err != nullptr;
+    ULONGLONG lastOutput = GetTickCount64();
+    for (;;) {
+        // Taken before the drain: what the child printed before it ended is
+        // in the pipes by now.
+        const bool ended = HasEnded(process);
+        bool gotAny = false;
+        if (outOpen) outOpen = DrainPipe(out, result.out, gotAny);
+        if (errOpen) errOpen = DrainPipe(err, result.err, gotAny);
+        if (gotAny) {
+            lastOutput = GetTickCount64();
+            continue;
+        }
+        if (ended || (!outOpen && !errOpen)) return;
+        if (GetTickCount64() - lastOutput >= static_cast<ULONGLONG>(idleMs)) {
+            result.timedOut = true;
+            if (onIdle) onIdle(process);
+            return;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+}  // namespace
+
+ChildOutput RunHiddenChild(const std::wstring& commandLine, int idleMs, bool mergeErrors,
+                           const std::function<void(HANDLE process)>& onIdle) {
+    ChildOutput result;
+    Pipe out, in, err;
+    if (!out.Create(false) || !in.Create(true) || (!mergeErrors && !err.Create(false))) return result;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = in.child;
+    startup.hStdOutput = out.child;
+    startup.hStdError = mergeErrors ? out.child : err.child;
+    PROCESS_INFORMATION process = {};
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    result.started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (!result.started) return result;
+    out.CloseChild();
+    in.CloseChild();
+    err.CloseChild();
+    ReadOutputs(process.hProcess, out.program, err.program, idleMs, result, onIdle);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+}  // namespace qel_phone_link

@@ -1,0 +1,78 @@
+#include "dictionary/game_dictionary.h"
+
+#include "main/CommonHelper.h"
+
+#include <json/json.h>
+#include <windows.h>
+
+#include <memory>
+
+std::mutex g_lockDictionary;
+std::atomic<int> g_bDictionaryDownloadRequested{0};
+
+namespace {
+
+// Non-text elements name no folder and are left out.
+std::string DataPathText(const Json::Value& paths) {
+    std::string text;
+    if (!paths.isArray()) return text;
+    for (const Json::Value& path : paths) {
+        if (path.isString()) text += path.asString() + "+";
+    }
+    return text;
+}
+
+}  // namespace
+
+bool AddDictionaryPage(const std::string& pageText, std::map<std::string, std::string>& dictionary) {
+    CCommonHelper helper;
+    const std::string decoded = helper.Base64Decode(pageText);
+    if (decoded.empty()) return false;
+    std::string text;
+    helper.Descramble(decoded, text);
+    if (text.empty()) return false;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+    const Json::Value& rows = root["rows"];
+    if (!rows.isArray()) return true;
+    for (const Json::Value& row : rows) {
+        if (!row.isObject() || !row["packagename"].isString()) continue;
+        dictionary.emplace(row["packagename"].asString(), DataPathText(row["datapaths"]));
+    }
+    return true;
+}
+
+std::string ReadDictionaryPage(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char chunk[260];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+        if (bytes.find("error") != std::string::npos) break;
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+int ReadDictionaryPageCount(const std::wstring& appsysPath) {
+    const std::string first = ReadDictionaryPage(appsysPath);
+    const std::string line = first.substr(0, first.find_first_of("\r\n"));
+    return CCommonHelper().StringToInt(line);
+}
+
+std::wstring DictionaryFolder() {
+    const std::wstring folder = CCommonHelper().GetAppDir() + L"\\drv\\";
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        attributes = GetFileAttributesW(folder.c_str());
+    }
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? folder : std::wstring();
+}

@@ -1,0 +1,40 @@
+// The install worker's side that the scheduler and the task pane see.
+#pragma once
+
+#include <windows.h>
+
+#include "frame/WndShadow.h"
+#include "classlib.h"
+
+// The task id of the row the install worker holds, 0 while none runs; the
+// task pane keeps that row until the worker has let go.
+int InstallWorkerTaskId();
+
+// Held while the pending-import list (g_vecPackages) is read or changed.
+class ImportListLock {
+public:
+    ImportListLock() { EnterCriticalSection(Lock()); }
+    ~ImportListLock() { LeaveCriticalSection(Lock()); }
+    ImportListLock(const ImportListLock&) = delete;
+    ImportListLock& operator=(const ImportListLock&) = delete;
+
+private:
+    static CRITICAL_SECTION* Lock();
+};
+
+// The signature-conflict question (template 136): OK uninstalls the
+// installed app and installs again.
+class CCerConflict : public CDialogEx {
+public:
+    enum { IDD = 136 };
+    CCerConflict() : CDialogEx(IDD) {}
+
+protected:
+    BOOL OnInitDialog() override;
+    const MessageMap* GetMessageMap() const override;
+
+private:
+    void OnUninstall() { EndDialog(IDOK); }
+    void OnKeep() { EndDialog(IDCANCEL); }
+    CWndShadow m_shadow;
+};

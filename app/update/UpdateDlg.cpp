@@ -1,0 +1,139 @@
+#include "update/UpdateDlg.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <process.h>
+#include <shellapi.h>
+
+#include "main/GlobalRecords.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "main/UserMessages.h"
+#include "download_engine.h"
+#include "dskinlite.h"
+#include "main/main_layout.h"
+#include "update/setup_signer.h"
+#include "tasks/task_record_lock.h"
+
+namespace {
+
+const int kBusyAnimation = 1040, kProgressBar = 1042, kNotes = 1043;
+const DWORD kCancelPauseMs = 500;
+
+bool Has(const CString& text, const wchar_t* word) { return text.Find(word) >= 0; }
+
+// The announcement comes over the same plain HTTP as the setup, so only the
+// signature of this program's own signer vouches for it. A setup without it
+// is deleted so it is never started later by hand.
+bool KeepSetupSignedLikeProgram(const std::wstring& setup) {
+    wchar_t program[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (SignedBySameSigner(setup, program)) return true;
+    DeleteFileW(setup.c_str());
+    return false;
+}
+
+}  // namespace
+
+BOOL CUpdateDlg::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    m_shadow.AttachToDialog(m_hWnd);
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"updatedialog", 0);
+    const SkinnedControlPlace controls[] = {
+        {kBusyAnimation, DS_KIND_ANIMATION, L"update_gif", 10, 150, 23, 23},
+        {IDOK, DS_KIND_BUTTON, L"btn_update_update", 230, 280, 82, 32},
+        {IDCANCEL, DS_KIND_BUTTON, L"btn_update_cancel", 325, 280, 82, 32},
+        {kProgressBar, DS_KIND_PROGRESS, L"progress", 10, 180, 396, 6},
+    };
+    SkinAndPlaceControls(m_hWnd, controls);
+    ::MoveWindow(::GetDlgItem(m_hWnd, kNotes), 10, 180, 396, 90, TRUE);
+    Show(IDOK, false);
+    Show(kProgressBar, false);
+    Show(kNotes, false);
+    PostMessage(WM_EXITSIZEMOVE, 0, 0);
+    PostMessage(UM_UPDATE_START, 0, 0);
+    return TRUE;
+}
+
+void CUpdateDlg::SetCue(const wchar_t* text) { dsSetDrawItemValue(m_hWnd, L"cue", text, 1); }
+
+void CUpdateDlg::Show(int id, bool visible) { ::ShowWindow(::GetDlgItem(m_hWnd, id), visible ? SW_SHOW : SW_HIDE); }
+
+LRESULT CUpdateDlg::OnUpdateStart(WPARAM, LPARAM) {
+    m_update = CheckForUpdate();
+    Show(kBusyAnimation, false);
+    if (m_update.has_update != 1) {
+        SetCue(L"已经是最新版本，不需要升级。");
+        return 0;
+    }
+    {
+        TaskRecordLock hold;
+        g_pUpdateTask->taskId = 10;
+        g_pUpdateTask->url = m_update.path.c_str();
+        g_pUpdateTask->versionName = m_update.version.c_str();
+    }
+    Show(IDOK, true);
+    SetCue((L"检测到新版本：" + m_update.version).c_str());
+    ::SetDlgItemTextW(m_hWnd, kNotes, m_update.note.c_str());
+    Show(kNotes, true);
+    return 0;
+}
+
+void CUpdateDlg::OnOK() {
+    Show(kBusyAnimation, true);
+    Show(IDOK, false);
+    SetCue(L"正在下载更新...");
+    Show(kNotes, false);
+    Show(kProgressBar, true);
+    const uintptr_t thread = _beginthreadex(nullptr, 0, &SelfUpdateDownloadThreadProc, m_hWnd, 0, nullptr);
+    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
+void CUpdateDlg::StopAndRelease() {
+    int transfer;
+    {
+        TaskRecordLock hold;
+        transfer = g_pUpdateTask->engineTask;
+    }
+    stop_task(transfer);
+    delete_task(transfer);
+}
+
+// The setup runs only when it is the very file the service announced and
+// signed like this program: any other is deleted and the download counts as
+// failed.
+LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
+    CString state, filePath;
+    int percent;
+    {
+        TaskRecordLock hold;
+        state = g_pUpdateTask->state;
+        filePath = g_pUpdateTask->filePath;
+        percent = g_pUpdateTask->percent;
+    }
+    ::SendDlgItemMessageW(m_hWnd, kProgressBar, PBM_SETPOS, percent, 0);
+    if (m_done || !(Has(state, L"下载失败") || Has(state, L"下载完成"))) return 0;
+    m_done = true;
+    StopAndRelease();
+    if (Has(state, L"下载完成") && KeepSetupWhenAnnounced(filePath.GetString(), m_update) &&
+        KeepSetupSignedLikeProgram(filePath.GetString())) {
+        ShellExecuteW(nullptr, L"open", filePath, nullptr, nullptr, SW_SHOW);
+        EndDialog(IDCANCEL);
+        return 0;
+    }
+    Show(kBusyAnimation, false);
+    SetCue(L"下载失败");
+    return 0;
+}
+
+void CUpdateDlg::OnCancel() {
+    StopAndRelease();
+    Sleep(kCancelPauseMs);
+    EndDialog(IDCANCEL);
+}
+
+const MessageMap* CUpdateDlg::GetMessageMap() const {
+    static const MessageMap map{CDialogEx::GetMessageMap(),
+                                {msgmap::OnMessage(UM_UPDATE_START, &CUpdateDlg::OnUpdateStart),
+                                 msgmap::OnMessage(UM_UPDATE_PROGRESS, &CUpdateDlg::OnUpdateProgress)}};
+    return &map;
+}

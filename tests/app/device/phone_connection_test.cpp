@@ -1,0 +1,177 @@
+// The main window with the simulated phone: plugged in, connected through
+// the USB engine, its panel filled from adb and the agent, then pulled out.
+// The panel while the phone is read is kept as a picture (an X server).
+#include "main/QelPhoneManagerDlg.h"
+#include "device/ConnectDialog.h"
+#include "pages/HomeChildDlg.h"
+#include "frame/WndShadow.h"
+#include "agent_session.h"
+#include "dskinlite.h"
+#include "device/phone_link_state.h"
+#include "device/phone_panel.h"
+#include "web_standin.h"
+#include "window_picture.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+std::wstring ItemText(HWND window, const wchar_t* item) {
+    wchar_t text[256] = {};
+    dsGetDrawItemValue(window, item, text, 256);
+    return text;
+}
+
+std::string Utf8(const CString& text) { return qel_test::Utf8(text.GetString()); }
+
+int BarPosition(HWND panel, int index) {
+    return static_cast<int>(SendMessageW(GetDlgItem(panel, kPhoneBarIds[index]), PBM_GETPOS, 0, 0));
+}
+
+class PhoneConnection : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
+        s_phone = new PhoneFolder;
+        s_agent = new AgentDouble(*s_phone);
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
+        InitCommonControlsEx(&icc);
+        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
+        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
+        ASSERT_TRUE(AfxEnableControlContainer());
+        s_dialog = new CQelPhoneManagerDlg;
+        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
+        s_dialog->ShowWindow(SW_SHOW);
+        // The panel's items, as its skin element gives them (the kit refuses
+        // a second skin when the panel already has its own).
+        dsSkinWindow(s_dialog->m_homeDlg->m_hWnd, DS_KIND_DIALOG, L"homedialog", 0);
+        // The USB engine's call-back finds the dialog as the main window.
+        s_app = new CWinApp;
+        s_app->m_pMainWnd = s_dialog;
+        Pump();
+    }
+    static void TearDownTestSuite() {
+        wdj::usb_engine::StopListenDeviceEvent();
+        s_dialog->DestroyWindow();
+        delete s_dialog;
+        delete s_app;
+        dsExitSkin();
+        delete s_agent;
+        delete s_phone;
+    }
+    HWND Main() const { return s_dialog->m_hWnd; }
+    HWND Panel() const { return s_dialog->m_homeDlg->m_hWnd; }
+
+    static PhoneFolder* s_phone;
+    static AgentDouble* s_agent;
+    static CQelPhoneManagerDlg* s_dialog;
+    static CWinApp* s_app;
+};
+CWinApp* PhoneConnection::s_app = nullptr;
+PhoneFolder* PhoneConnection::s_phone = nullptr;
+AgentDouble* PhoneConnection::s_agent = nullptr;
+CQelPhoneManagerDlg* PhoneConnection::s_dialog = nullptr;
+
+TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
+    EXPECT_EQ(L"手机未连接", ItemText(Main(), L"connect"));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 3)) << "the hint how to connect";
+    // A slow agent keeps the panel reading for some seconds.
+    s_phone->Set("agent_faults/-", R"({"match":"getPhoneInfo","mode":"split","pause_ms":2000})");
+    s_phone->Set("usb", "\"plugged\"");
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Main(), L"connect") == L"samsung GT-I9300 已连接"; }));
+    EXPECT_EQ(1, g_bPhoneConnected);
+    EXPECT_EQ(1, dsGetDrawItemVisible(Main(), 11));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Main(), 12));
+    EXPECT_FALSE(IsWindowVisible(s_dialog->m_connectDlg->m_hWnd));
+
+    // While the phone is read: no hint how to connect, no second storage.
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Panel(), L"m_brand_no") == L"正在获取手机信息"; }));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 3));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Panel(), kPhoneBarIds[2])));
+    UpdateWindow(Panel());
+    Pump();
+    const qel_test::WindowPicture reading(Panel(), L"app_phone_connection_test", L"panel_reading");
+    ASSERT_TRUE(reading.Saved());
+    EXPECT_TRUE(reading.InkColumns(130, 98, 390, 140, qel_test::InkOnWhite).empty()) << "the hint's lines";
+    EXPECT_TRUE(reading.InkColumns(30, 326, 370, 362, qel_test::InkOnWhite).empty()) << "a second storage line";
+
+    // The info thread fills the panel item by item; its storage bar is last.
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 1) == 29; }));
+    EXPECT_EQ(L"GT-I9300", ItemText(Panel(), L"m_brand"));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 1));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 2));
+    EXPECT_EQ(L"CPU：ARMv7 Processor rev 0 (v7l)", ItemText(Panel(), L"m_cpu"));
+    EXPECT_EQ(L"GPU：Mali-400 MP", ItemText(Panel(), L"m_gpu"));
+    EXPECT_EQ(L"内存：1024M", ItemText(Panel(), L"m_memory"));
+    EXPECT_EQ(L"分辨率：720*1280", ItemText(Panel(), L"m_resolution"));
+    EXPECT_EQ(L"系统版本：4.1.2", ItemText(Panel(), L"m_sysversion"));
+    EXPECT_EQ(L"谷歌服务：已安装", ItemText(Panel(), L"m_google"));
+    EXPECT_EQ(L"Root权限：已获取", ItemText(Panel(), L"m_root"));
+    EXPECT_EQ(L"手机内存：可用8.00GB，总共11.00GB", ItemText(Panel(), L"m_phone_size"));
+    EXPECT_EQ(L"存储卡：可用10.00GB，总共14.00GB", ItemText(Panel(), L"m_sdcard_size"));
+    EXPECT_EQ(28, BarPosition(Panel(), 0));
+    // No second storage: its line and bar stay hidden.
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(Panel(), kPhoneBarIds[2])));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 4));
+
+    EXPECT_EQ(L"exynos4", std::wstring(g_pDeviceIdentity->cpuPlatform.GetString()));
+    EXPECT_EQ(L"356938035643809", std::wstring(g_pDeviceIdentity->imei.GetString()));
+    EXPECT_EQ(L"5c:0a:5b:12:34:56", std::wstring(g_pDeviceIdentity->wifiMac.GetString()));
+    EXPECT_EQ("11811160064", g_AdbPhoneProps.dataTotal);
+    EXPECT_EQ("samsung GT-I9300", g_AdbPhoneProps.phoneName);
+
+    // Event 402, once, when the identity is known.
+    ASSERT_TRUE(PumpUntil([&] { return !StatisticsEvents("402").empty(); }));
+    const std::vector<std::string> event = StatisticsEvents("402")[0];
+    ASSERT_EQ(12u, event.size());
+    EXPECT_EQ(std::to_string(std::stoul(event[0])), event[0]);
+    EXPECT_EQ((std::vector<std::string>{"connect", "1", "356938035643809", "5c:0a:5b:12:34:56", "samsung GT-I9300",
+                                        "0", "0", "qel", "1", Utf8(g_strMacAddress), Utf8(g_strAppVersion)}),
+              std::vector<std::string>(event.begin() + 1, event.end()));
+
+    // The app list follows, after the agent app was found recent enough.
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard<std::mutex> hold(g_lockApps);
+        return g_vecApps.size() == 2;
+    }));
+    for (const std::string& call : CallsOf(*s_phone, "adb")) {
+        EXPECT_EQ(std::string::npos, call.find("uninstall com.tobrelin.market")) << call;
+    }
+
+    EXPECT_EQ(1u, StatisticsEvents("402").size());
+
+    // An agent older than 430 is replaced by the shipped one.
+    s_phone->Set("packages/0/version_code", "429");
+    const size_t requests = CallsOf(*s_phone, "agent").size();
+    EnsureAgentAppThreadProc(s_dialog);
+    const std::vector<std::string> calls = CallsOf(*s_phone, "adb");
+    const auto uninstall = std::find(calls.begin(), calls.end(), "uninstall com.tobrelin.market");
+    ASSERT_NE(calls.end(), uninstall);
+    // The USB engine's own device queries may come between.
+    const auto install = std::find_if(uninstall, calls.end(), [](const std::string& call) {
+        return call.compare(0, 11, "install -r ") == 0;
+    });
+    ASSERT_NE(calls.end(), install);
+    EXPECT_NE(std::string::npos, install->find("tobrelin_market.apk")) << *install;
+    EXPECT_EQ(430, s_phone->State()["packages"][1]["version_code"].asInt());
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf(*s_phone, "agent").size() > requests; }));
+
+    s_phone->Set("usb", "\"unplugged\"");
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Main(), L"connect") == L"手机未连接"; }));
+    EXPECT_EQ(0, g_bPhoneConnected);
+    EXPECT_EQ(0, g_bDeviceReady);
+    EXPECT_EQ(L"未连接手机", ItemText(Panel(), L"m_brand_no"));
+    EXPECT_EQ(L"未检测到手机内存", ItemText(Panel(), L"m_phone_size"));
+    EXPECT_EQ(L"未检测到存储卡", ItemText(Panel(), L"m_sdcard_size"));
+    EXPECT_EQ(0, dsGetDrawItemVisible(Panel(), 1));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 2));
+    EXPECT_EQ(1, dsGetDrawItemVisible(Panel(), 3));
+    EXPECT_EQ(0, BarPosition(Panel(), 0));
+}
+
+}  // namespace

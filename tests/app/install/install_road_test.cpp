@@ -1,0 +1,482 @@
+// The road of a package from a store page to the simulated phone, in the
+// main window: the page's download command, the download, the queue, the
+// install worker with its progress texts and statistics, and the finished
+// list; then the roads that fail or ask: a signature conflict, a folder
+// with Chinese characters and blanks, a queue held by other work, and a
+// phone pulled out in the middle of an install. The program writes task
+// files, downloads and settings beside itself, so the cases run in a copy
+// of the program folder of their own; the timers' periods are shortened
+// there through qelSet.ini.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "main/CommonHelper.h"
+#include "main/GlobalRecords.h"
+#include "main/QelPhoneManagerDlg.h"
+#include "tasks/QelListDlg.h"
+#include "frame/WndShadow.h"
+#include "agent_session.h"
+#include "download_engine.h"
+#include "dskinlite.h"
+#include "install/install_worker.h"
+#include "package_fixtures.h"
+#include "device/phone_link_state.h"
+#include "program_copy.h"
+#include "test_files.h"
+#include "web_standin.h"
+
+using qel_test::Utf8;
+using qel_test::WebStandIn;
+
+namespace {
+
+const DWORD kWaitMs = 180000;  // a whole install runs a few dozen Windows processes
+
+std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
+std::wstring SettingsFile() { return ProgramFolder() + L"\\qelSet.ini"; }
+
+IDispatch* DispatchOf(CExplorer1& browser) {
+    IDispatch* dispatch = nullptr;
+    browser.GetControlUnknown()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+    return dispatch;
+}
+
+VARIANT Text(const std::wstring& text) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = SysAllocString(text.c_str());
+    return v;
+}
+
+BOOL CALLBACK FindQuestion(HWND window, LPARAM found) {
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || thread == GetCurrentThreadId() || !IsWindowVisible(window) ||
+        !GetDlgItem(window, 1029) || !GetDlgItem(window, 1030))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The signature question the worker shows on its own thread, or null.
+HWND ConflictQuestion() {
+    HWND found = nullptr;
+    EnumWindows(&FindQuestion, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void Answer(HWND question, int button) {
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(question, button)));
+}
+
+_tagTaskInfo* RowOf(CListCtrl& list, const wchar_t* packageName) {
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        auto* item = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
+        if (item && item->packageName == packageName) return item;
+    }
+    return nullptr;
+}
+
+bool Busy(const CString& state) {
+    for (const wchar_t* word : {L"正在检测", L"正在安装", L"正在解压", L"正在复制"})
+        if (state.Find(word) >= 0) return true;
+    return false;
+}
+
+// The statistics events of one package, found by its name among the fields.
+std::vector<std::vector<std::string>> EventsOf(const std::string& number, const std::string& packageName) {
+    std::vector<std::vector<std::string>> found;
+    for (const auto& event : StatisticsEvents(number))
+        if (std::find(event.begin(), event.end(), packageName) != event.end()) found.push_back(event);
+    return found;
+}
+
+std::vector<std::string> InstalledPackages(const PhoneFolder& phone) {
+    std::vector<std::string> names;
+    const Json::Value state = phone.State();
+    for (const Json::Value& package : state["packages"]) names.push_back(package["name"].asString());
+    return names;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::string Manifest(const std::string& packageName) {
+    return "{\"apkBaseInfo\":{\"appName\":\"Game\",\"appSize\":20,\"packageName\":\"" + packageName +
+           "\",\"versionCode\":5,\"versionName\":\"1.0\"},\"dataBaseInfo\":{\"copyPath\":\"/mnt/sdcard/Android/obb/" +
+           packageName + "\"},\"gpkBaseInfo\":{\"cpuType\":0,\"screenDensity\":15,\"sdkVersion\":8},\"gpkVersion\":1000}";
+}
+
+std::wstring Command(const std::string& file, const std::wstring& name, const std::wstring& type,
+                     const std::wstring& packageName) {
+    return L"qel:download|url=" + WebStandIn::Url(L"/files/" + qel_test::Wide(file)) + L"|name=" + name +
+           L"|type=" + type + L"|size=1.0M|package=" + packageName + L"|version=1.0|icon=";
+}
+
+class InstallRoad : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(WebStandIn::Running()) << "the test needs the WEB option";
+        ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"install", L"300", SettingsFile().c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"queue", L"150", SettingsFile().c_str()));
+        SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
+        s_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &AfterSentMessage, nullptr, GetCurrentThreadId());
+        s_phone = new PhoneFolder;
+        s_agent = new AgentDouble(*s_phone);
+        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
+        InitCommonControlsEx(&icc);
+        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
+        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
+        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
+        ASSERT_TRUE(AfxEnableControlContainer());
+        s_dialog = new CQelPhoneManagerDlg;
+        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
+        s_dialog->ShowWindow(SW_SHOW);
+        // The USB engine's call-back finds the dialog as the main window.
+        s_app = new CWinApp;
+        s_app->m_pMainWnd = s_dialog;
+        // The phone is plugged in; the install waits for its app list so
+        // that the connection's own adb work is over.
+        s_phone->Set("usb", "\"plugged\"");
+        ASSERT_TRUE(PumpUntil([] {
+            std::lock_guard<std::mutex> hold(g_lockApps);
+            return g_bPhoneConnected == 1 && !g_vecApps.empty();
+        }));
+    }
+    static void TearDownTestSuite() {
+        if (s_hook) UnhookWindowsHookEx(s_hook);
+        PumpUntil([] { return InstallWorkerTaskId() == 0; });
+        wdj::usb_engine::StopListenDeviceEvent();
+        if (s_dialog) s_dialog->DestroyWindow();
+        PumpUntil([] { return true; });
+        uninit();  // the download engine's threads end with the program's
+        delete s_dialog;
+        delete s_app;
+        dsExitSkin();
+        delete s_agent;
+        delete s_phone;
+    }
+
+    // Handles the window's messages until done() holds, at most kWaitMs;
+    // every change of a watched row's state is noted, and no two rows may
+    // be busy installing at once.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_TIMER && s_dialog && msg.hwnd == s_dialog->m_hWnd) ++s_ticks[msg.wParam & 7];
+                if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                Watch();
+            }
+            Watch();
+            if (done()) return true;
+            if (GetTickCount64() >= deadline) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+    }
+
+    // The worker's progress comes as sent messages, several of which one
+    // PeekMessage may handle: each is watched as it returns.
+    static LRESULT CALLBACK AfterSentMessage(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && (sent->message == UM_INSTALL_PROGRESS || sent->message == UM_COPY_PROGRESS)) Watch();
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static void Watch() {
+        if (!s_dialog || !s_dialog->m_listDlg->m_hWnd) return;
+        CListCtrl& list = s_dialog->m_listDlg->m_listDownload;
+        int busy = 0;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            auto* item = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
+            if (!item) continue;
+            busy += Busy(item->state) ? 1 : 0;
+            std::vector<std::wstring>& seen = s_seen[item->taskId];
+            if (seen.empty() || seen.back() != item->state.GetString()) seen.push_back(item->state.GetString());
+            if (item->taskId == InstallWorkerTaskId()) s_heldStates[item->taskId].insert(item->state.GetString());
+        }
+        if (busy > 1) s_twoAtOnce = true;
+    }
+
+    // The states a row went through, in order.
+    static const std::vector<std::wstring>& Seen(const _tagTaskInfo& row) { return s_seen[row.taskId]; }
+    static bool SawState(const _tagTaskInfo& row, const std::wstring& part) {
+        for (const std::wstring& state : Seen(row))
+            if (state.find(part) != std::wstring::npos) return true;
+        return false;
+    }
+
+    // Waits for `count` more ticks of timer `id`.
+    static bool WaitTicks(int id, int count) {
+        const int until = s_ticks[id] + count;
+        return PumpUntil([&] { return s_ticks[id] >= until; });
+    }
+
+    static CQelPhoneManagerDlg& Dlg() { return *s_dialog; }
+    static CListCtrl& Tasks() { return s_dialog->m_listDlg->m_listDownload; }
+    static CListCtrl& Finished() { return s_dialog->m_listDlg->m_listFinish; }
+
+    // Adds a finished download of a package file as the download thread
+    // leaves it.
+    static _tagTaskInfo* AddDownloaded(int taskId, const std::wstring& path, const wchar_t* packageName) {
+        _tagTaskInfo row;
+        row.taskId = taskId;
+        row.name = packageName;
+        row.type = L"apk";
+        row.packageName = packageName;
+        row.versionName = L"1.0";
+        row.filePath = path.c_str();
+        row.state = L"下载完成,等待安装";
+        row.percent = 100;
+        Dlg().m_listDlg->AddTaskRow(row);
+        return RowOf(Tasks(), packageName);
+    }
+
+    static PhoneFolder* s_phone;
+    static AgentDouble* s_agent;
+    static CQelPhoneManagerDlg* s_dialog;
+    static CWinApp* s_app;
+    static std::map<int, std::vector<std::wstring>> s_seen;
+    static HHOOK s_hook;
+    // The states a row showed while the install worker held it.
+    static std::map<int, std::set<std::wstring>> s_heldStates;
+    static int s_ticks[8];
+    static bool s_twoAtOnce;
+};
+PhoneFolder* InstallRoad::s_phone = nullptr;
+AgentDouble* InstallRoad::s_agent = nullptr;
+CQelPhoneManagerDlg* InstallRoad::s_dialog = nullptr;
+CWinApp* InstallRoad::s_app = nullptr;
+std::map<int, std::vector<std::wstring>> InstallRoad::s_seen;
+HHOOK InstallRoad::s_hook = nullptr;
+std::map<int, std::set<std::wstring>> InstallRoad::s_heldStates;
+int InstallRoad::s_ticks[8] = {};
+bool InstallRoad::s_twoAtOnce = false;
+
+TEST(InstallRoadCopy, RunsInAProgramFolderOfItsOwn) {
+    qel_test::TempDir folder;
+    EXPECT_EQ(0, qel_test::RunDisabledCasesInCopy(folder.Path(), {L"skin", L"drv", L"phone_agent.exe",
+                                                                  L"tobrelin_market.apk"},
+                                                  "InstallRoad.DISABLED_*"))
+        << "the copy's cases failed (their output is above)";
+}
+
+TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    qel_test::TempDir work;
+    const std::string obb(40000, 'o'), extra(3000, 'a');
+    ASSERT_TRUE(qel_fixture::WriteZip(
+        work / L"road.gpk",
+        qel_fixture::GpkEntries(Manifest("com.x.road"), {qel_fixture::File("com.x.road/main.5.com.x.road.obb", obb),
+                                                          qel_fixture::File("com.x.road/sub/a.dat", extra)})));
+    ASSERT_TRUE(WebStandIn::PutFile("road.gpk", qel_test::ReadFileBytes(work / L"road.gpk")));
+    s_phone->Set("apks/-", R"({"file":"application.apk","package":"com.x.road","version_code":5})");
+
+    // The store page's command, as its browser's event handler receives it.
+    IDispatch* store = DispatchOf(Dlg().m_storeBrowser);
+    VARIANT page = Text(WebStandIn::Url(L"/index.php?action=storev2&opt=index"));
+    VARIANT command = Text(Command("road.gpk", L"公路", L"gpk", L"com.x.road"));
+    VARIANT empty;
+    VariantInit(&empty);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    Dlg().OnBeforeNavigateStore(store, &page, &empty, &empty, &empty, &empty, &cancel);
+    Dlg().OnBeforeNavigateStore(store, &command, &empty, &empty, &empty, &empty, &cancel);
+    VariantClear(&page);
+    VariantClear(&command);
+    store->Release();
+    EXPECT_EQ(VARIANT_TRUE, cancel);
+    _tagTaskInfo* row = RowOf(Tasks(), L"com.x.road");
+    ASSERT_TRUE(row) << "the command became a row";
+    const int taskId = row->taskId;
+
+    ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.x.road") != nullptr; }))
+        << (RowOf(Tasks(), L"com.x.road") ? Utf8(RowOf(Tasks(), L"com.x.road")->state.GetString()) : "");
+    EXPECT_EQ(nullptr, RowOf(Tasks(), L"com.x.road"));
+    const _tagTaskInfo& done = *RowOf(Finished(), L"com.x.road");
+    EXPECT_EQ(taskId, done.taskId);
+    EXPECT_EQ(L"安装成功！", std::wstring(done.state));
+    EXPECT_EQ(CCommonHelper().GetDateText(), std::wstring(done.date));
+    EXPECT_EQ(L"GPK", std::wstring(done.type)) << "the finished list shows the kind in capitals";
+    EXPECT_EQ(5, done.versionCode);
+
+    // The row showed each stage: download, queue, the worker's check, the
+    // library's unpack, copy and install texts.
+    for (const wchar_t* stage : {L"下载完成,等待安装", L"安装队列中,准备安装", L"正在检测安装环境...", L"正在复制数据包: (",
+                                 L"正在安装..."})
+        EXPECT_TRUE(SawState(done, stage)) << Utf8(stage);
+    EXPECT_FALSE(s_twoAtOnce);
+
+    // On the phone: the package and its data folder.
+    EXPECT_TRUE(Has(InstalledPackages(*s_phone), "com.x.road"));
+    EXPECT_EQ(obb, qel_test::ReadFileBytes(
+                       s_phone->Store().LocalPath("/sdcard/Android/obb/com.x.road/main.5.com.x.road.obb")));
+    EXPECT_EQ(extra, qel_test::ReadFileBytes(s_phone->Store().LocalPath("/sdcard/Android/obb/com.x.road/sub/a.dat")));
+
+    // Events 404 (the download) and 403 (the install) reached the stand-in.
+    ASSERT_TRUE(PumpUntil([] { return !EventsOf("403", "com.x.road").empty(); }));
+    const auto downloads = EventsOf("404", "com.x.road");
+    ASSERT_EQ(1u, downloads.size());
+    EXPECT_EQ(Utf8(WebStandIn::Url(L"/files/road.gpk")), downloads[0][1]);
+    EXPECT_EQ("公路", downloads[0][2]);
+    EXPECT_EQ("1", downloads[0][5]);
+    const auto installs = EventsOf("403", "com.x.road");
+    ASSERT_EQ(1u, installs.size());
+    const std::vector<std::string>& event = installs[0];
+    const _tagAdbPhoneProps props = CopyAdbPhoneProps();
+    std::vector<std::string> expected = {"1", "0", props.installResult, event.size() > 3 ? event[3] : ""};
+    expected.insert(expected.end(), {props.phoneName, props.screenDensity, props.cpuPlatform, props.sdkLevel, props.imei,
+                                     props.wifiMac, props.dataTotal, props.dataFree, props.sdcardTotal,
+                                     props.sdcardFree});
+    const std::string duration = event.size() > 4 ? event[event.size() - 5] : "";
+    for (const std::string& text : {std::string("com.x.road"), std::to_string(done.size), std::string("5"),
+                                    std::string("1.0"), std::string("gpk"), std::string(), duration, std::string("successsful"),
+                                    std::string("qel"), std::string("1"), Utf8(g_strAppVersion.GetString())})
+        expected.push_back(text);
+    EXPECT_EQ(expected, event);
+    EXPECT_EQ(std::to_string(std::stoul(event[3])), event[3]);
+    EXPECT_EQ(qel_test::ReadFileBytes(work / L"road.gpk").size(), static_cast<size_t>(done.size));
+}
+
+TEST_F(InstallRoad, DISABLED_FolderWithChineseCharactersAndBlanksInstallsThroughTheWholeRoad) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    const std::wstring folder = ProgramFolder() + L"\\下载 游戏";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"download", L"savepath", folder.c_str(), SettingsFile().c_str()));
+    ASSERT_TRUE(WebStandIn::PutFile("king.apk", std::string(6000, 'k')));
+    s_phone->Set("apks/-", R"({"file":"王者.apk","package":"com.t.king","version_code":3})");
+
+    Dlg().AddDownloadTask(Command("king.apk", L"王者", L"apk", L"com.t.king").c_str());
+    ASSERT_TRUE(RowOf(Tasks(), L"com.t.king"));
+    EXPECT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.t.king") != nullptr; }))
+        << (RowOf(Tasks(), L"com.t.king") ? Utf8(RowOf(Tasks(), L"com.t.king")->state.GetString()) : "");
+    WritePrivateProfileStringW(L"download", nullptr, nullptr, SettingsFile().c_str());
+
+    const std::wstring path = folder + L"\\王者.apk";
+    EXPECT_EQ(path, std::wstring(RowOf(Finished(), L"com.t.king")->filePath));
+    EXPECT_TRUE(Has(InstalledPackages(*s_phone), "com.t.king"));
+    std::vector<std::string> installs;
+    for (const std::string& call : CallsOf(*s_phone, "adb"))
+        if (call.compare(0, 8, "install ") == 0 && call.find("王者") != std::string::npos) installs.push_back(call);
+    // The path travels whole, quoted for its blank.
+    EXPECT_EQ(std::vector<std::string>{"install -r -s \"" + Utf8(path) + "\""}, installs);
+}
+
+TEST_F(InstallRoad, DISABLED_SignatureConflictAsksThenReinstallsOrKeepsTheInstalledApp) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    qel_test::TempDir work;
+    for (const char* name : {"keep", "swap"}) {
+        const std::string package = std::string("com.t.") + name;
+        ASSERT_TRUE(qel_test::WriteFileBytes(work / (qel_test::Wide(name) + L".apk"), std::string(5000, name[0])));
+        s_phone->Set("apks/-", "{\"file\":\"" + std::string(name) + ".apk\",\"package\":\"" + package + "\"}");
+        s_phone->Set("packages/-", "{\"name\":\"" + package + "\",\"version_code\":1}");
+        s_phone->Set("faults/-", "{\"match\":\"" + std::string(name) +
+                                     ".apk\",\"install_failure\":\"INSTALL_PARSE_FAILED_INCONSISTENT_CERTIFICATES\"}");
+    }
+    // Both queue at once; the worker takes them one after the other.
+    _tagTaskInfo* keep = AddDownloaded(500, work / L"keep.apk", L"com.t.keep");
+    _tagTaskInfo* swap = AddDownloaded(501, work / L"swap.apk", L"com.t.swap");
+    ASSERT_TRUE(keep && swap);
+    int asked = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (HWND question = ConflictQuestion()) {
+            ++asked;
+            Answer(question, InstallWorkerTaskId() == 500 ? 1030 : 1029);
+            PumpUntil([&] { return !IsWindow(question) || !IsWindowVisible(question); });
+        }
+        _tagTaskInfo* kept = RowOf(Tasks(), L"com.t.keep");
+        return kept && kept->state == L"安装失败：和已装应用签名不一致！" && RowOf(Finished(), L"com.t.swap") &&
+               InstallWorkerTaskId() == 0;
+    }));
+    EXPECT_EQ(2, asked);
+    EXPECT_FALSE(s_twoAtOnce);
+    EXPECT_EQ(L"安装成功！", std::wstring(RowOf(Finished(), L"com.t.swap")->state));
+
+    const std::vector<std::string> calls = CallsOf(*s_phone, "adb");
+    EXPECT_TRUE(Has(calls, "uninstall com.t.swap"));
+    EXPECT_FALSE(Has(calls, "uninstall com.t.keep"));
+    EXPECT_TRUE(Has(InstalledPackages(*s_phone), "com.t.keep"));
+    EXPECT_TRUE(Has(InstalledPackages(*s_phone), "com.t.swap"));
+    // One event each, with the code of the first try.
+    ASSERT_TRUE(PumpUntil([] { return EventsOf("403", "com.t.swap").size() + EventsOf("403", "com.t.keep").size() == 2; }));
+    for (const char* package : {"com.t.keep", "com.t.swap"}) {
+        const auto events = EventsOf("403", package);
+        ASSERT_EQ(1u, events.size()) << package;
+        EXPECT_EQ("22", events[0][events[0].size() - 4]) << package;
+    }
+}
+
+TEST_F(InstallRoad, DISABLED_QueueWaitsForAutoInstallAndForAnUninstall) {
+    qel_test::TempDir work;
+    ASSERT_TRUE(qel_test::WriteFileBytes(work / L"wait.apk", std::string(5000, 'w')));
+    s_phone->Set("apks/-", R"({"file":"wait.apk","package":"com.t.wait"})");
+
+    g_bAutoInstall = 0;
+    _tagTaskInfo* row = AddDownloaded(600, work / L"wait.apk", L"com.t.wait");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(WaitTicks(2, 3));
+    EXPECT_EQ(L"下载完成,等待安装", std::wstring(row->state)) << "no automatic install: the row waits";
+
+    g_bAutoInstall = 1;
+    g_bUninstallBusy = 1;
+    ASSERT_TRUE(PumpUntil([&] { return row->state == L"安装队列中,准备安装"; }));
+    ASSERT_TRUE(WaitTicks(1, 3));
+    EXPECT_EQ(L"安装队列中,准备安装", std::wstring(row->state)) << "an uninstall runs: the install waits";
+    EXPECT_EQ(0, InstallWorkerTaskId());
+
+    // Switching automatic install off takes the queued row back.
+    g_bAutoInstall = 0;
+    Dlg().SendMessage(UM_SETTINGS_CHANGED, 0, 0);
+    EXPECT_EQ(L"等待安装", std::wstring(row->state));
+
+    g_bAutoInstall = 1;
+    g_bUninstallBusy = 0;
+    ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.t.wait") != nullptr && InstallWorkerTaskId() == 0; }));
+    EXPECT_TRUE(Has(InstalledPackages(*s_phone), "com.t.wait"));
+}
+
+// Last: the phone is gone afterwards.
+TEST_F(InstallRoad, DISABLED_PhoneUnpluggedMidInstallFailsTheRowWhichStays) {
+    ASSERT_TRUE(WebStandIn::Reset());
+    qel_test::TempDir work;
+    ASSERT_TRUE(qel_test::WriteFileBytes(work / L"cut.apk", std::string(5000, 'c')));
+    s_phone->Set("apks/-", R"({"file":"cut.apk","package":"com.t.cut"})");
+    // The install hangs and the cable goes: only the disconnection ends it.
+    s_phone->Set("faults/-", R"({"match":"cut.apk","disconnect":true,"silent_ms":120000})");
+    _tagTaskInfo* row = AddDownloaded(700, work / L"cut.apk", L"com.t.cut");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(PumpUntil([&] {
+        return g_bPhoneConnected == 0 && InstallWorkerTaskId() == 0 && !EventsOf("403", "com.t.cut").empty();
+    }));
+    EXPECT_EQ(1u, s_heldStates[700].count(L"安装失败！")) << "the disconnection marks the running install at once";
+    row = RowOf(Tasks(), L"com.t.cut");
+    ASSERT_TRUE(row) << "the row stays";
+    EXPECT_EQ(0, row->state.Find(L"安装失败")) << Utf8(row->state.GetString());
+    EXPECT_EQ(nullptr, RowOf(Finished(), L"com.t.cut"));
+    EXPECT_NE("successsful", EventsOf("403", "com.t.cut")[0][EventsOf("403", "com.t.cut")[0].size() - 4]);
+    EXPECT_FALSE(Has(InstalledPackages(*s_phone), "com.t.cut"));
+    // The failed row is not started again, and without a phone a waiting
+    // row asks for one.
+    _tagTaskInfo* later = AddDownloaded(701, work / L"cut.apk", L"com.t.later");
+    ASSERT_TRUE(later);
+    EXPECT_TRUE(PumpUntil([&] { return later->state == L"请连接设备"; }));
+    ASSERT_TRUE(WaitTicks(1, 2));
+    EXPECT_EQ(0, InstallWorkerTaskId());
+    EXPECT_EQ(0, RowOf(Tasks(), L"com.t.cut")->state.Find(L"安装失败"));
+}
+
+}  // namespace
