@@ -3,8 +3,8 @@
 
 #include "QelGpk.h"
 #include "core/settings.h"
+#include "device/adb_calls.h"
 #include "device/adb_outcomes.h"
-#include "device/adb_process.h"
 #include "device/device_output.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // notice and the network library's app-update notices.
 #include "QelGpk.h"
 #include "core/settings.h"
+#include "device/adb_calls.h"
 #include "device/adb_outcomes.h"
-#include "device/adb_process.h"
 
 #include <atomic>
 

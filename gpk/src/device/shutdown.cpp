@@ -1,7 +1,7 @@
 // The host's shut-down call: adb ends for good in this process.
 #include "QelGpk.h"
 #include "QelUtils.h"
-#include "device/adb_process.h"
+#include "device/adb_calls.h"
 #include "install/gpk_install.h"
 
 namespace {

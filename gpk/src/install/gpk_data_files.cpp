@@ -1,6 +1,6 @@
 // The data files of an unpacked GPK and the phone path of each.
 #include "core/settings.h"
-#include "device/adb_process.h"
+#include "device/adb_calls.h"
 #include "install/gpk_push.h"
 
 #include <windows.h>

@@ -6,8 +6,8 @@
 #include "core/library_facts.h"
 #include "core/message_table.h"
 #include "core/settings.h"
+#include "device/adb_calls.h"
 #include "device/adb_outcomes.h"
-#include "device/adb_process.h"
 #include "install/progress_messages.h"
 
 #include <vector>

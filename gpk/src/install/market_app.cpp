@@ -2,8 +2,8 @@
 #include "QelGpk.h"
 #include "QelUtils.h"
 #include "core/message_table.h"
+#include "device/adb_calls.h"
 #include "device/adb_outcomes.h"
-#include "device/adb_process.h"
 #include "device/device_queries.h"
 #include "install/apk_install.h"
 

@@ -1,4 +1,4 @@
-#include "device/adb_process.h"
+#include "device/adb_calls.h"
 
 #include "QelGpk.h"
 #include "QelUtils.h"
