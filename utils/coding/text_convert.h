@@ -1,5 +1,6 @@
-// Text primitives shared by the library's modules: Base64, code-page
-// conversions, URL coding, case-blind ordering and component version texts.
+// Text primitives shared by the utility library's modules and the network
+// library: Base64, code-page conversions, URL coding, case-blind ordering and
+// component version texts.
 // Converted texts that may come out empty are handed back as owned arrays
 // (null when the conversion gives nothing), the rest as string objects.
 #pragma once

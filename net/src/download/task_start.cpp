@@ -48,7 +48,8 @@ int StartListedTask(QelThreadPool& jobs, int id, const TaskStartParts& manager) 
             result = manager.startEngine(task, engineId);
             ChangeListedTask(manager, id, [&](_QelDownloadTask& listed) {
                 listed.engineTaskId = static_cast<int>(engineId);
-                listed.status = result ? QelDownloadSpace::QelDownStatusDownloading : QelDownloadSpace::QelDownStatusFailed;
+                listed.status =
+                    result ? QelDownloadSpace::QelDownStatusDownloading : QelDownloadSpace::QelDownStatusFailed;
             });
         }
     }

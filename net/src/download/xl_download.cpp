@@ -108,20 +108,21 @@ int QelDownloadManager::PrepareDownload(int startStatusThread) {
 }
 
 int QelDownloadManager::StartDownload(int id) {
-    return StartListedTask(*this, id,
-                           {m_tasks, m_tasksLock,
-                            [this](int task, QelDownloadSpace::_QelDownloadChangeStatus status) {
-                                AddChangeNoticeData(task, -1, 0, status, QelDownloadSpace::QelChangeTaskList);
-                            },
-                            [](const _QelDownloadTask& task) { return std::wstring(task.path); },
-                            [this](const _QelDownloadTask& task, long& engineId) {
-                                // A task the engine ran before goes on from its partial data.
-                                if (engineId >= 0) {
-                                    if (ContinueTask(task.path, engineId)) return 1;
-                                    engineId = -1;
-                                }
-                                return UseXLDownload(task.path, nullptr, task.url, task.ref, nullptr, engineId);
-                            }});
+    return StartListedTask(
+        *this, id,
+        {m_tasks, m_tasksLock,
+         [this](int task, QelDownloadSpace::_QelDownloadChangeStatus status) {
+             AddChangeNoticeData(task, -1, 0, status, QelDownloadSpace::QelChangeTaskList);
+         },
+         [](const _QelDownloadTask& task) { return std::wstring(task.path); },
+         [this](const _QelDownloadTask& task, long& engineId) {
+             // A task the engine ran before goes on from its partial data.
+             if (engineId >= 0) {
+                 if (ContinueTask(task.path, engineId)) return 1;
+                 engineId = -1;
+             }
+             return UseXLDownload(task.path, nullptr, task.url, task.ref, nullptr, engineId);
+         }});
 }
 
 int QelDownloadManager::UseXLDownload(const wchar_t* folder, const wchar_t* fileName, const wchar_t* url,
