@@ -12,8 +12,8 @@
 
 #include "QelGpk.h"
 #include "QelUtils.h"
-#include "apk_manifest.h"
 #include "child_process.h"
+#include "package/apk_manifest.h"
 #include "package_fixtures.h"
 #include "test_files.h"
 

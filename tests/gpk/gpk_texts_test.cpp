@@ -1,8 +1,8 @@
 // The library's readers and writers of texts, on recorded adb outputs:
 // push progress, df values, and the phone paths the uninstall may remove.
-#include "device_output.h"
-#include "phone_paths.h"
-#include "push_progress.h"
+#include "device/device_output.h"
+#include "install/phone_paths.h"
+#include "install/push_progress.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

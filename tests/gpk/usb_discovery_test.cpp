@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "QelGpk.h"
-#include "usb_discovery.h"
+#include "usb/usb_discovery.h"
 
 using qel_gpk::UsbDeviceRecord;
 

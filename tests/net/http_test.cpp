@@ -1,7 +1,7 @@
 // The HTTP client against the web stand-in: whole replies, refused ones,
 // the owner's cancel event, and POSTed bodies as the stand-in recorded them.
-#include "curl_post.h"
-#include "inet_manager.h"
+#include "http/curl_post.h"
+#include "http/inet_manager.h"
 #include "package_fixtures.h"
 #include "test_files.h"
 #include "web_standin.h"

@@ -2,8 +2,8 @@
 // test program, so the test stands in for the engine's calls and chooses the
 // moment the status thread's poll comes.
 #include "QelNet.h"
-#include "download_engine_stub.h"
-#include "module_folder.h"
+#include "core/module_folder.h"
+#include "download/download_engine_stub.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // from addresses and servers, POST replies, update configurations and host
 // settings.
 #include "child_process.h"
-#include "curl_post.h"
-#include "net_settings.h"
-#include "safe_names.h"
-#include "share_page.h"
+#include "core/net_settings.h"
+#include "download/safe_names.h"
+#include "download/share_page.h"
+#include "http/curl_post.h"
 #include "test_files.h"
-#include "update_digest.h"
+#include "update/update_digest.h"
 
 #include <gtest/gtest.h>
 

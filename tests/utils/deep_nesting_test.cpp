@@ -3,7 +3,7 @@
 // texts within the bound read as before; and the depth count itself, which
 // must never count fewer levels than the parsers descend.
 #include "QelUtils.h"
-#include "nesting_bound.h"
+#include "core/nesting_bound.h"
 #include "package_fixtures.h"
 #include "test_files.h"
 

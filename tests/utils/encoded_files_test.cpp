@@ -1,8 +1,8 @@
 // The encoded data files: opening, the safety look-ups of VrbCustom.dat and
 // the device look-up of VrbConfig.dat, on fixtures made with the text code.
 #include "QelUtils.h"
+#include "coding/text_code.h"
 #include "test_files.h"
-#include "text_code.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Folder trees on disk: delete, copy, replace a file in use, trim to a list
 // of names, and find the folder that holds a driver's files.
 #include "QelUtils.h"
-#include "folder_ops.h"
+#include "files/folder_ops.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

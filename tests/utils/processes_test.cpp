@@ -2,7 +2,7 @@
 // choice of adb executable, with real probe processes under Wine.
 #include "QelUtils.h"
 #include "probe_copy.h"
-#include "process_paths.h"
+#include "processes/process_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // builder read back from their JSON, the install record filled from a
 // package record, and the form body of a field list.
 #include "QelUtils.h"
-#include "csv_post_body.h"
 #include "package_fixtures.h"
+#include "stats/csv_post_body.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,6 +1,6 @@
 // Edition names, the host id, IP addresses and disk queries.
 #include "QelUtils.h"
-#include "system_facts_text.h"
+#include "system/system_facts_text.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>

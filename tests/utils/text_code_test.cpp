@@ -1,5 +1,5 @@
 // The system's text code and the exported URL-encoded builders.
-#include "text_code.h"
+#include "coding/text_code.h"
 
 #include "QelUtils.h"
 

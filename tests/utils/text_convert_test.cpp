@@ -1,6 +1,6 @@
 // The library's internal text primitives: Base64, code pages, URL coding,
 // case-blind ordering and version texts.
-#include "text_convert.h"
+#include "coding/text_convert.h"
 
 #include "test_files.h"
 
