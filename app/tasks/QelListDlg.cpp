@@ -69,14 +69,6 @@ void ShowItem(CListCtrl& list, int row, const wchar_t* item, bool visible, int r
     dsSetDrawItemVisibleEx(list.m_hWnd, row, 0, item, visible ? 1 : 0, redraw);
 }
 
-int FindRow(CListCtrl& list, int taskId) {
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<const _tagTaskInfo*>(list.GetItemData(row));
-        if (item && item->taskId == taskId) return row;
-    }
-    return -1;
-}
-
 int AppendRow(CListCtrl& list, const _tagTaskInfo& row) {
     const int index = list.InsertItem(list.GetItemCount(), L"");
     if (index >= 0) list.SetItemData(index, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo(row)));
@@ -243,6 +235,24 @@ bool CQelListDlg::HasPackageRow(const CString& packageName) const {
     for (int row = 0; row < m_listDownload.GetItemCount(); ++row)
         if (TaskAt(row) && TaskAt(row)->packageName == packageName) return true;
     return false;
+}
+
+int CQelListDlg::TaskRowOf(int taskId) const {
+    for (int row = 0; row < m_listDownload.GetItemCount(); ++row)
+        if (TaskAt(row) && TaskAt(row)->taskId == taskId) return row;
+    return -1;
+}
+
+bool CQelListDlg::ChangeTaskRows(int taskId, const std::function<void(_tagTaskInfo&)>& change) {
+    bool found = false;
+    for (int row = 0; row < m_listDownload.GetItemCount(); ++row) {
+        _tagTaskInfo* task = TaskAt(row);
+        if (!task || task->taskId != taskId) continue;
+        change(*task);
+        RedrawTaskRow(row);
+        found = true;
+    }
+    return found;
 }
 
 void CQelListDlg::RunOnPaneThread(const std::function<void()>& work) {

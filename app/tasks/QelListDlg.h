@@ -33,6 +33,11 @@ public:
     bool HasTaskRow(const CString& packageName, const CString& versionName) const;
     // An in-progress row of that package, whatever its version.
     bool HasPackageRow(const CString& packageName) const;
+    // The in-progress row of that task, or -1.
+    int TaskRowOf(int taskId) const;
+    // Changes each in-progress row of that task and redraws it; false when
+    // there is none.
+    bool ChangeTaskRows(int taskId, const std::function<void(_tagTaskInfo&)>& change);
     // Runs work on the pane's thread and waits for it: a worker thread
     // changes the lists only this way, so no row changes under the timers.
     void RunOnPaneThread(const std::function<void()>& work);
