@@ -6,8 +6,8 @@
 #include "pages/LoginDlg.h"
 #include "pages/QaDlg.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main_window_fixture.h"
 #include "pages/HomeChildDlg.h"
-#include "frame/WndShadow.h"
 #include "dskinlite.h"
 #include "pages/pages_resource.h"
 #include "child_process.h"
@@ -81,22 +81,14 @@ class PagesWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(WebStandIn::Running()) << "the test needs the WEB option";
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
-        PumpOnce();
+        MainWindowOptions options;
+        options.closedWebHost = false;
+        s_dialog = OpenMainWindow(options);
+        ASSERT_NE(nullptr, s_dialog);
     }
     static void TearDownTestSuite() {
-        if (s_dialog) s_dialog->DestroyWindow();
-        delete s_dialog;
+        if (s_dialog) CloseMainWindow(s_dialog);
         s_dialog = nullptr;
-        dsExitSkin();
     }
     CQelPhoneManagerDlg& Dlg() { return *s_dialog; }
     bool Checked(int id) { return Dlg().IsDlgButtonChecked(id) == BST_CHECKED; }
