@@ -43,20 +43,6 @@ const DWORD kWaitMs = 180000;  // a whole install runs a few dozen Windows proce
 std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
 std::wstring SettingsFile() { return ProgramFolder() + L"\\qelSet.ini"; }
 
-IDispatch* DispatchOf(CExplorer1& browser) {
-    IDispatch* dispatch = nullptr;
-    browser.GetControlUnknown()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    return dispatch;
-}
-
-VARIANT Text(const std::wstring& text) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocString(text.c_str());
-    return v;
-}
-
 BOOL CALLBACK FindQuestion(HWND window, LPARAM found) {
     DWORD process = 0;
     const DWORD thread = GetWindowThreadProcessId(window, &process);
@@ -273,8 +259,8 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
 
     // The store page's command, as its browser's event handler receives it.
     IDispatch* store = DispatchOf(Dlg().m_storeBrowser);
-    VARIANT page = Text(WebStandIn::Url(L"/index.php?action=storev2&opt=index"));
-    VARIANT command = Text(Command("road.gpk", L"公路", L"gpk", L"com.x.road"));
+    VARIANT page = TextVariant(WebStandIn::Url(L"/index.php?action=storev2&opt=index"));
+    VARIANT command = TextVariant(Command("road.gpk", L"公路", L"gpk", L"com.x.road"));
     VARIANT empty;
     VariantInit(&empty);
     VARIANT_BOOL cancel = VARIANT_FALSE;
