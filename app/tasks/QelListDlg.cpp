@@ -399,31 +399,25 @@ bool CQelListDlg::DeleteFolderTree(const char* path) {
 // --- Check boxes and buttons ------------------------------------------------------
 
 void CQelListDlg::OnCheckAllTasks() {
-    if (m_listDownload.GetItemCount() == 0) {
-        CheckDlgButton(1022, BST_UNCHECKED);
-        return;
-    }
-    const bool on = IsDlgButtonChecked(1022) == BST_CHECKED;
-    for (int row = 0; row < m_listDownload.GetItemCount(); ++row) {
-        if (TaskAt(row)) TaskAt(row)->selected = on ? 1 : 0;
-        ShowItem(m_listDownload, row, L"checked", on);
-        ShowItem(m_listDownload, row, L"normal", !on);
-    }
-    UpdateTaskButtons();
+    if (CheckAllRows(m_listDownload, 1022, L"checked", L"normal")) UpdateTaskButtons();
 }
 
 void CQelListDlg::OnCheckAllFinished() {
-    if (m_listFinish.GetItemCount() == 0) {
-        CheckDlgButton(1024, BST_UNCHECKED);
-        return;
+    if (CheckAllRows(m_listFinish, 1024, L"checked_finish", L"normal_finish")) UpdateFinishedButtons();
+}
+
+bool CQelListDlg::CheckAllRows(CListCtrl& list, int box, const wchar_t* checkedItem, const wchar_t* normalItem) {
+    if (list.GetItemCount() == 0) {
+        CheckDlgButton(box, BST_UNCHECKED);
+        return false;
     }
-    const bool on = IsDlgButtonChecked(1024) == BST_CHECKED;
-    for (int row = 0; row < m_listFinish.GetItemCount(); ++row) {
-        if (FinishedAt(row)) FinishedAt(row)->selected = on ? 1 : 0;
-        ShowItem(m_listFinish, row, L"checked_finish", on);
-        ShowItem(m_listFinish, row, L"normal_finish", !on);
+    const bool on = IsDlgButtonChecked(box) == BST_CHECKED;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        if (auto* task = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row))) task->selected = on ? 1 : 0;
+        ShowItem(list, row, checkedItem, on);
+        ShowItem(list, row, normalItem, !on);
     }
-    UpdateFinishedButtons();
+    return true;
 }
 
 void CQelListDlg::OnStartChecked() {

@@ -69,6 +69,9 @@ private:
     void OnFinishedRowDeleted(NMHDR*, LRESULT*);
     void OnCheckAllTasks();
     void OnCheckAllFinished();
+    // Ticks or clears every row as the list's check-all box says; false for
+    // an empty list.
+    bool CheckAllRows(CListCtrl& list, int box, const wchar_t* checkedItem, const wchar_t* normalItem);
     void OnStartChecked();
     void OnPauseChecked();
     void OnRemoveChecked();
