@@ -2,6 +2,7 @@
 // per request, the reply handled by its event.
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_texts.h"
 #include "agent/agent_protocol.h"
@@ -10,8 +11,6 @@
 #include "device/phone_link_state.h"
 #include "device/phone_services.h"
 #include "device/phone_settings.h"
-
-#include <process.h>
 
 #include <memory>
 
@@ -159,12 +158,7 @@ void FetchIcons() {
 
 int CQelPhoneManagerDlg::SendAgentRequest(const std::string& line) {
     auto* copy = new std::string(line);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, AgentRequestThreadProc, copy, 0, nullptr);
-    if (thread) {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-    } else {
-        delete copy;
-    }
+    if (!StartDetachedThread(AgentRequestThreadProc, copy)) delete copy;
     return 1;
 }
 

@@ -3,13 +3,12 @@
 // requests, and the handler that sends other threads' requests.
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"
 #include "agent/agent_provision.h"
 #include "agent/agent_protocol.h"
 #include "device/phone_link_state.h"
-
-#include <process.h>
 
 using namespace qel_phone_link;
 
@@ -95,8 +94,7 @@ unsigned __stdcall EnsureAgentAppThreadProc(void* param) {
     EnsureAgentApp();
     RunAgentCommand(kStartAgent, kShortIdleMs);
     Sleep(kAfterStartMs);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, GetAppListThreadProc, dialog, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(GetAppListThreadProc, dialog);
     return 0;
 }
 

@@ -1,6 +1,5 @@
 // The uninstall queue of the installed-apps list: the rows' state texts are
 // the queue, timer 3 starts one app at a time, a worker thread runs adb.
-#include <process.h>
 
 #include <list>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "apps/UninstallDlg.h"
 #include "main/UserMessages.h"
+#include "main/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "device/phone_link_state.h"
 
@@ -78,13 +78,10 @@ int CQelPhoneManagerDlg::StartAppUninstall(_tagTaskInfo* record) {
     g_uninstallNotify = m_hWnd;
     g_uninstallRecords.push_back(std::make_unique<_tagTaskInfo>(*record));
     record = g_uninstallRecords.back().get();
-    const uintptr_t thread = _beginthreadex(nullptr, 0, UninstallThreadProc, record, 0, nullptr);
-    if (!thread) {
+    if (!StartDetachedThread(UninstallThreadProc, record)) {
         g_bUninstallBusy = 0;
         ::PostMessage(m_hWnd, UM_UNINSTALL_DONE, reinterpret_cast<WPARAM>(record->packageName.GetString()), 1);
-        return 1;
     }
-    ::CloseHandle(reinterpret_cast<HANDLE>(thread));
     return 1;
 }
 

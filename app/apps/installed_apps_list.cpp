@@ -3,13 +3,13 @@
 // loading picture. All on the user-interface thread.
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "pages/HomeChildDlg.h"
 #include "apps/app_list_order.h"
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
 
 #include <commctrl.h>
-#include <process.h>
 
 #include <vector>
 
@@ -124,8 +124,7 @@ void CQelPhoneManagerDlg::OnRefreshApps() {
     const HWND animation = ::GetDlgItem(m_hWnd, IDC_BUSY_ANIMATION);
     dsResetAnimate(animation);
     ::ShowWindow(animation, SW_SHOW);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, EnsureAgentAppThreadProc, this, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(EnsureAgentAppThreadProc, this);
 }
 
 void CQelPhoneManagerDlg::OnSortMenu() {

@@ -3,6 +3,7 @@
 // information on a thread per connection, and the home panel's phone part.
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "pages/HomeChildDlg.h"
 #include "adb/adb_commands.h"
 #include "dskinlite.h"
@@ -12,7 +13,6 @@
 #include "device/phone_settings.h"
 
 #include <commctrl.h>
-#include <process.h>
 
 using namespace qel_phone_link;
 
@@ -24,16 +24,11 @@ const DWORD kPendingPollMs = 500;
 // The no-phone group's lines on how to connect a phone.
 const int kConnectHintItem = 3;
 
-void StartThread(unsigned(__stdcall* proc)(void*), void* param) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, proc, param, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
-}
-
 // One getPhoneInfo attempt: until the agent link ends it, the phone goes
 // away or the attempt's time is up.
 void AskPhoneInfo(CQelPhoneManagerDlg* dialog) {
     g_bPhoneInfoPending = 1;
-    StartThread(GetPhoneInfoThreadProc, dialog);
+    StartDetachedThread(GetPhoneInfoThreadProc, dialog);
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(PhoneInfoAttemptMs());
     while (g_bPhoneInfoPending && g_bDeviceReady && GetTickCount64() < deadline) Sleep(kPendingPollMs);
 }
@@ -148,7 +143,7 @@ unsigned __stdcall PhoneInfoThreadProc(void* param) {
     }
     if (!g_bDeviceReady) return 0;
     dialog->UpdatePhonePanel(1);
-    StartThread(EnsureAgentAppThreadProc, dialog);
+    StartDetachedThread(EnsureAgentAppThreadProc, dialog);
     return 0;
 }
 

@@ -5,20 +5,14 @@
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
+#include "main/detached_thread.h"
 #include "dictionary/game_dictionary.h"
 #include "dictionary/game_dictionary_download.h"
 #include "device/phone_link_state.h"
 
-#include <process.h>
-
 #include <vector>
 
 namespace {
-
-void StartThread(unsigned(__stdcall* proc)(void*), CQelPhoneManagerDlg* dialog) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, proc, dialog, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
-}
 
 // True for the one caller that asks the web service in this run.
 bool FirstDownloadRequest() { return g_bDictionaryDownloadRequested.exchange(1) == 0; }
@@ -30,9 +24,9 @@ void ClearDictionary() {
 
 }  // namespace
 
-void CQelPhoneManagerDlg::StartDictionaryLoad() { StartThread(DictionaryLoadThreadProc, this); }
+void CQelPhoneManagerDlg::StartDictionaryLoad() { StartDetachedThread(DictionaryLoadThreadProc, this); }
 
-void CQelPhoneManagerDlg::StartDictionaryDownload() { StartThread(DictionaryDownloadThreadProc, this); }
+void CQelPhoneManagerDlg::StartDictionaryDownload() { StartDetachedThread(DictionaryDownloadThreadProc, this); }
 
 LRESULT CQelPhoneManagerDlg::OnDictionaryDownload(WPARAM, LPARAM) {
     StartDictionaryDownload();

@@ -24,7 +24,7 @@ std::string DataPathText(const Json::Value& paths) {
 
 }  // namespace
 
-bool AddDictionaryPage(const std::string& pageText, std::map<std::string, std::string>& dictionary) {
+bool ParseDictionaryPage(const std::string& pageText, Json::Value& root) {
     CCommonHelper helper;
     const std::string decoded = helper.Base64Decode(pageText);
     if (decoded.empty()) return false;
@@ -32,11 +32,14 @@ bool AddDictionaryPage(const std::string& pageText, std::map<std::string, std::s
     helper.Descramble(decoded, text);
     if (text.empty()) return false;
     Json::CharReaderBuilder builder;
-    builder["collectComments"] = true;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+}
+
+bool AddDictionaryPage(const std::string& pageText, std::map<std::string, std::string>& dictionary) {
+    Json::Value root;
+    if (!ParseDictionaryPage(pageText, root) || !root.isObject()) return false;
     const Json::Value& rows = root["rows"];
     if (!rows.isArray()) return true;
     for (const Json::Value& row : rows) {

@@ -8,12 +8,20 @@
 #include <mutex>
 #include <string>
 
+namespace Json {
+class Value;
+}
+
 // Guards g_mapGameDictionary: each clear, each page's inserts and each
 // look-up pass hold it.
 extern std::mutex g_lockDictionary;
 // Set when the dictionary was first asked of the web service; the service
 // is asked at most once per run.
 extern std::atomic<int> g_bDictionaryDownloadRequested;
+
+// A page's text decoded (base 64, then the text code) and parsed; false
+// when a step fails.
+bool ParseDictionaryPage(const std::string& pageText, Json::Value& root);
 
 // The page's rows added to the map, the first row of a package winning;
 // false when the page does not decode or parse to a JSON object.

@@ -1,5 +1,6 @@
 #include "dictionary/game_dictionary_download.h"
 
+#include "dictionary/game_dictionary.h"
 #include "main/CommonHelper.h"
 #include "main/MD5Checksum.h"
 #include "main/ServiceHosts.h"
@@ -90,15 +91,7 @@ bool FetchPage(const std::string& url, const std::wstring& target, Json::Value& 
     }
     // A read error keeps the compressed reply in the temporary file.
     if (gzip && (!Inflate(temporary, reply) || !WriteWhole(temporary, reply))) return false;
-    const std::string decoded = helper.Base64Decode(reply);
-    if (decoded.empty()) return false;
-    std::string text;
-    helper.Descramble(decoded, text);
-    if (text.empty()) return false;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    return ParseDictionaryPage(reply, root);
 }
 
 void MoveOnto(const std::wstring& target) {

@@ -9,9 +9,9 @@
 #include "gservices/google_services_resource.h"
 #include "gservices/google_services_texts.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 
 #include <commctrl.h>
-#include <process.h>
 
 using namespace qel_phone_link;
 
@@ -85,7 +85,7 @@ void GsSetPhase(HWND dialog, int phase, int variant) {
         GsShowItems(dialog, 31, 33, false);
         GsSetValue(dialog, L"state", L"准备安装...");
         GsSetProgress(dialog, 0);
-        GsStartThread(GsDownloadThreadProc, dialog);
+        StartDetachedThread(GsDownloadThreadProc, dialog);
         GsShowItems(dialog, 11, 12, false);
         GsShowItems(dialog, 21, 21, true);
         GsShowItems(dialog, 24, 24, true);
@@ -113,11 +113,6 @@ void GsFinish(HWND dialog, bool success, const wchar_t* result, const wchar_t* c
     GsSetValue(dialog, L"result", result);
     GsSetValue(dialog, L"cause", cause);
     GsSetPhase(dialog, 3, success ? 1 : 2);
-}
-
-void GsStartThread(unsigned(__stdcall* proc)(void*), HWND dialog) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, proc, dialog, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
 
 void GsReleaseDownloadTask() {
@@ -185,7 +180,7 @@ LRESULT CGsDlg::OnGsStart(WPARAM, LPARAM) {
     const bool installed = phone.google == "1";
     for (int id : {IDC_GS_INSTALL_MIN, IDC_GS_INSTALL_MAX}) ::SetDlgItemTextW(m_hWnd, id, installed ? L"重新安装" : L"安装");
     GsShowControls(m_hWnd, {IDC_GS_UNINSTALL_MIN, IDC_GS_UNINSTALL_MAX}, installed);
-    GsStartThread(GsInfoThreadProc, m_hWnd);
+    StartDetachedThread(GsInfoThreadProc, m_hWnd);
     return 0;
 }
 
@@ -222,7 +217,7 @@ LRESULT CGsDlg::OnGsDownloadProgress(WPARAM, LPARAM) {
         GsSetValue(m_hWnd, L"state", kInstalling);
         GsEnableControls(m_hWnd, {IDC_GS_CANCEL}, false);
         GsShowItems(m_hWnd, 25, 25, true);
-        GsStartThread(GsInstallThreadProc, m_hWnd);
+        StartDetachedThread(GsInstallThreadProc, m_hWnd);
     }
     return 0;
 }
@@ -243,7 +238,7 @@ void CGsDlg::OnBnClickedUninstall() {
     GsSetValue(m_hWnd, L"state", L"正在卸载，请耐心等待...");
     GsShowItems(m_hWnd, 25, 25, true);
     m_progress.SetPos(30);
-    GsStartThread(GsUninstallThreadProc, m_hWnd);
+    StartDetachedThread(GsUninstallThreadProc, m_hWnd);
 }
 
 void CGsDlg::OnBnClickedOk() {

@@ -79,8 +79,6 @@ void GsSetProgress(HWND dialog, int position);
 void GsSetPhase(HWND dialog, int phase, int variant);
 // Phase 3 with its "result" and "cause" texts.
 void GsFinish(HWND dialog, bool success, const wchar_t* result, const wchar_t* cause);
-// Starts a worker with the dialog's window.
-void GsStartThread(unsigned(__stdcall* proc)(void*), HWND dialog);
 // Posts an agent request line to the main window, which sends it on; the
 // line stays in g_strGsAgentLine until the next one.
 bool GsPostAgentLine(const std::string& line);

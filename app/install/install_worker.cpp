@@ -3,7 +3,6 @@
 // belongs to the task pane, which may drop it at any time, and every message
 // the worker sends carries the worker's own copy, sent so that it is read
 // before the worker goes on.
-#include <process.h>
 
 #include <ctime>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "main/UserMessages.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 #include "install/install_rules.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"
@@ -246,11 +246,9 @@ unsigned RestoreSave(InstallJob& job) {
 
 int InstallWorkerTaskId() { return static_cast<int>(g_runningTaskId); }
 
-CRITICAL_SECTION* ImportListLock::Lock() {
-    static CRITICAL_SECTION lock;
-    static const bool ready = (InitializeCriticalSection(&lock), true);
-    (void)ready;
-    return &lock;
+LastingLock& ImportListLock::Lock() {
+    static LastingLock lock;
+    return lock;
 }
 
 int CQelPhoneManagerDlg::StartInstallWorker(_tagTaskInfo* row) {
@@ -259,14 +257,12 @@ int CQelPhoneManagerDlg::StartInstallWorker(_tagTaskInfo* row) {
     auto* job = new InstallJob;
     job->main = m_hWnd;
     job->task = *row;
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &InstallWorkerThreadProc, job, 0, nullptr);
-    if (!thread) {
+    if (!StartDetachedThread(&InstallWorkerThreadProc, job)) {
         DeleteCriticalSection(&g_csInstall);
         InterlockedExchange(&g_runningTaskId, 0);
         delete job;
         return 0;
     }
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "frame/WndShadow.h"
 #include "classlib.h"
+#include "main/lasting_lock.h"
 
 // The task id of the row the install worker holds, 0 while none runs; the
 // task pane keeps that row until the worker has let go.
@@ -13,13 +14,13 @@ int InstallWorkerTaskId();
 // Held while the pending-import list (g_vecPackages) is read or changed.
 class ImportListLock {
 public:
-    ImportListLock() { EnterCriticalSection(Lock()); }
-    ~ImportListLock() { LeaveCriticalSection(Lock()); }
+    ImportListLock() { Lock().Enter(); }
+    ~ImportListLock() { Lock().Leave(); }
     ImportListLock(const ImportListLock&) = delete;
     ImportListLock& operator=(const ImportListLock&) = delete;
 
 private:
-    static CRITICAL_SECTION* Lock();
+    static LastingLock& Lock();
 };
 
 // The signature-conflict question (template 136): OK uninstalls the

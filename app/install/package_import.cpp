@@ -6,7 +6,6 @@
 // current imported-package record is filled and copied under its lock,
 // which is never held while the pane is asked.
 #include <windows.h>
-#include <process.h>
 #include <shellapi.h>
 
 #include <memory>
@@ -19,7 +18,10 @@
 #include "main/GlobalRecords.h"
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
+#include "main/lasting_lock.h"
 #include "tasks/QelListDlg.h"
+#include "tasks/package_task_row.h"
 #include "adb/aapt_runner.h"
 #include "saves/gsv_database.h"
 #include "install/import_rules.h"
@@ -40,12 +42,8 @@ volatile LONG g_importsRunning = 0;
 bool g_nextImportAsksFirst = false;  // set by OnCopyData for the import it starts
 std::set<int> g_awaitingConfirmation;  // user-interface thread only
 
-CRITICAL_SECTION* ImportLock() {
-    static CRITICAL_SECTION* lock = [] {
-        auto* section = new CRITICAL_SECTION;
-        InitializeCriticalSection(section);
-        return section;
-    }();
+LastingLock& ImportLock() {
+    static LastingLock lock;
     return lock;
 }
 
@@ -140,15 +138,7 @@ Outcome ImportGpk(ImportJob& job, const std::wstring& path) {
         record = current;
     }
 
-    _tagTaskInfo row;
-    row.taskId = NextTaskId();
-    row.filePath = path.c_str();
-    row.name = record.displayName;
-    row.type = L"gpk";
-    row.packageName = record.packageName;
-    row.versionName = record.versionText;
-    row.iconPath = record.icon;
-    row.state = L"等待安装";
+    _tagTaskInfo row = WaitingPackageRow(record, L"gpk", path);
     row.sizeText = SizeTextOf(path);
     return AddImportedRow(job, row, record);
 }
@@ -168,16 +158,11 @@ Outcome ImportApk(ImportJob& job, const std::wstring& path) {
     }
     if (HasPackageRow(job, record.packageName)) return Outcome::Skipped;
 
-    _tagTaskInfo row;
-    row.taskId = NextTaskId();
-    row.filePath = path.c_str();
-    row.name = record.displayName;
-    row.type = L"apk";
-    row.size = static_cast<int>(record.fileSize & 0xFFFFFFFF);
-    row.packageName = record.packageName;
+    // The row shows the bare version, the record's text carries a caption.
+    _tagTaskInfo row = WaitingPackageRow(record, L"apk", path);
     row.versionName = record.versionName;
     row.iconPath = iconPath.c_str();
-    row.state = L"等待安装";
+    row.size = static_cast<int>(record.fileSize & 0xFFFFFFFF);
     row.versionCode = record.versionCode;
     row.sizeText = SizeTextOf(path);
     return AddImportedRow(job, row, record);
@@ -207,16 +192,8 @@ Outcome ImportGsv(ImportJob& job, const std::wstring& path) {
     }
     if (record.packageName.IsEmpty() || HasPackageRow(job, record.packageName)) return Outcome::Skipped;
 
-    _tagTaskInfo row;
-    row.taskId = NextTaskId();
-    row.filePath = path.c_str();
-    row.name = record.displayName;
-    row.type = L"gsv";
-    row.packageName = record.packageName;
-    row.versionName = record.versionText;
-    row.iconPath = record.icon;
+    _tagTaskInfo row = WaitingPackageRow(record, L"gsv", path);
     row.sizeText = record.saveSizeText;
-    row.state = L"等待安装";
     return AddImportedRow(job, row, record);
 }
 
@@ -294,19 +271,17 @@ bool CQelPhoneManagerDlg::StartImportThread() {
     job->askFirst = g_nextImportAsksFirst;
     g_nextImportAsksFirst = false;
     InterlockedIncrement(&g_importsRunning);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &PackageImportThreadProc, job, 0, nullptr);
-    if (!thread) {
+    if (!StartDetachedThread(&PackageImportThreadProc, job)) {
         InterlockedDecrement(&g_importsRunning);
         delete job;
         return true;
     }
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
     return true;
 }
 
 unsigned __stdcall PackageImportThreadProc(void* param) {
     std::unique_ptr<ImportJob> job(static_cast<ImportJob*>(param));
-    EnterCriticalSection(ImportLock());
+    ImportLock().Enter();
     unsigned result = 1;
     std::vector<std::wstring> unreadable;
     for (const std::wstring& path : job->paths) {
@@ -317,7 +292,7 @@ unsigned __stdcall PackageImportThreadProc(void* param) {
         result = 0;
         break;
     }
-    LeaveCriticalSection(ImportLock());
+    ImportLock().Leave();
     // Told once the lock is free, so the next import need not wait for the user.
     if (!unreadable.empty())
         ::MessageBoxW(job->dialog->m_hWnd, UnreadablePackagesText(unreadable).c_str(), kMainWindowTitle,

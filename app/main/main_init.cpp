@@ -9,10 +9,9 @@
 #include "pages/SetDlg.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 #include "pages/page_hosting.h"
 #include "install/scheduler_timers.h"
-
-#include <process.h>
 
 namespace {
 
@@ -125,7 +124,6 @@ LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {
     g_strMacAddress = GetMacAddressText();
     g_strWindowsName = GetWindowsNameText();
 
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &UpdateCheckThreadProc, this, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(&UpdateCheckThreadProc, this);
     return 0;
 }

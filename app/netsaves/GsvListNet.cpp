@@ -8,18 +8,17 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 #include "device/phone_link_state.h"
 #include "netsaves/save_service_settings.h"
 #include "netsaves/save_upload_format.h"
-
-#include <process.h>
 
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// Private to this dialog: the fill thread found the installed games; the
+// Private to this dialog: the wait found the installed games; the
 // upload thread ended.
 const UINT kGamesReady = WM_APP + 1;
 const UINT kUploadDone = WM_APP + 2;
@@ -40,31 +39,7 @@ const SkinnedControlPlace kControls[] = {
     {IDC_GSVNET_PROGRESS, DS_KIND_PROGRESS, L"progress", 30, 130, 370, 6},
 };
 
-struct FillJob {
-    HWND dialog;
-    HWND main;  // the window that opened the dialog
-    HANDLE stop;
-};
-
 HWND MainWindow() { return FindWindowW(nullptr, kMainWindowTitle); }
-
-// The installed apps are loaded once the apps tab's refresh button is
-// enabled and the list holds some.
-bool InstalledAppsLoaded(HWND main) {
-    const HWND refresh = ::GetDlgItem(main, IDC_BTN_REFRESH_APPS);
-    if (!refresh || !::IsWindowEnabled(refresh)) return false;
-    std::lock_guard<std::mutex> hold(g_lockApps);
-    return !g_vecApps.empty();
-}
-
-unsigned __stdcall GsvListNetFillThreadProc(void* param) {
-    const FillJob job = *static_cast<FillJob*>(param);
-    delete static_cast<FillJob*>(param);
-    while (!InstalledAppsLoaded(job.main))
-        if (WaitForSingleObject(job.stop, 1000) == WAIT_OBJECT_0) return 0;
-    ::PostMessageW(job.dialog, kGamesReady, 0, 0);
-    return 0;
-}
 
 void Show(HWND dialog, int id, bool shown) { ::ShowWindow(::GetDlgItem(dialog, id), shown ? SW_SHOW : SW_HIDE); }
 
@@ -78,10 +53,6 @@ CString WindowText(HWND dialog, int id) {
     return CString(text.data());
 }
 
-_tagTaskInfo* RowAt(CListCtrl& list, int row) {
-    return row >= 0 ? reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row)) : nullptr;
-}
-
 CString Decimal(int value) {
     wchar_t text[16];
     swprintf(text, 16, L"%d", value);
@@ -91,8 +62,6 @@ CString Decimal(int value) {
 }  // namespace
 
 CGsvListNet::CGsvListNet(CWnd* parent) : CDialogEx(IDD, parent) {}
-
-CGsvListNet::~CGsvListNet() { StopFillThread(); }
 
 const MessageMap* CGsvListNet::GetMessageMap() const {
     using T = CGsvListNet;
@@ -122,7 +91,7 @@ BOOL CGsvListNet::OnInitDialog() {
     m_shadow.AttachToDialog(m_hWnd);
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"gsvlistnetdialog", 0);
     SkinAndPlaceControls(m_hWnd, kControls);
-    m_list.InsertColumn(0, L"", LVCFMT_LEFT, 426);
+    AddGameColumn(m_list);
     m_progress.SetRange(0, 100);
     PostMessage(UM_GSVLISTNET_START);
     PostMessage(WM_EXITSIZEMOVE);
@@ -130,47 +99,23 @@ BOOL CGsvListNet::OnInitDialog() {
 }
 
 LRESULT CGsvListNet::OnStart(WPARAM, LPARAM) {
-    if (m_fillThread) return 0;
-    m_list.ShowWindow(SW_HIDE);
-    Show(m_hWnd, IDC_GSVNET_ANIMATION, true);
-    m_stopFill = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    auto* job = new FillJob{m_hWnd, ::GetWindow(m_hWnd, GW_OWNER), m_stopFill};
-    m_fillThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, GsvListNetFillThreadProc, job, 0, nullptr));
-    if (!m_fillThread) delete job;
+    m_fill.Start(m_hWnd, IDC_GSVNET_LIST, IDC_GSVNET_ANIMATION, kGamesReady);
     return 0;
 }
 
 LRESULT CGsvListNet::OnGamesReady(WPARAM, LPARAM) {
-    std::vector<_tagTaskInfo> apps;
-    {
-        std::lock_guard<std::mutex> hold(g_lockApps);
-        apps = g_vecApps;
-    }
-    m_list.DeleteAllItems();
-    for (_tagTaskInfo& app : apps) {
-        if (app.state.Find(L"卸载完成") >= 0) continue;
-        app.selected = 0;
-        const int row = m_list.InsertItem(m_list.GetItemCount(), L"");
-        if (row < 0) continue;
-        m_list.SetItemData(row, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo(app)));
-        dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"appico", app.iconPath.IsEmpty() ? L"list_ico" : app.iconPath, 1);
-        dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"fileName", app.name, 1);
-    }
-    Show(m_hWnd, IDC_GSVNET_ANIMATION, false);
-    m_list.ShowWindow(SW_SHOW);
-    m_list.ShowWindow(SW_HIDE);
-    m_list.ShowWindow(SW_SHOW);
+    FillGameRows(m_list);
+    ShowGameRows(m_hWnd, IDC_GSVNET_LIST, IDC_GSVNET_ANIMATION);
     return 0;
 }
 
 void CGsvListNet::OnItemInserted(NMHDR*, LRESULT* result) {
-    if (m_list.GetItemCount() > 5) m_list.SetColumnWidth(0, 408);
+    GameRowInserted(m_list);
     *result = 0;
 }
 
 void CGsvListNet::OnItemDeleted(NMHDR* notify, LRESULT* result) {
-    delete reinterpret_cast<_tagTaskInfo*>(reinterpret_cast<NMLISTVIEW*>(notify)->lParam);
-    if (m_list.GetItemCount() < 7) m_list.SetColumnWidth(0, 426);
+    GameRowDeleted(m_list, notify);
     *result = 0;
 }
 
@@ -181,7 +126,7 @@ LRESULT CGsvListNet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CGsvListNet::SelectGame(int row) {
-    const _tagTaskInfo* game = RowAt(m_list, row);
+    const _tagTaskInfo* game = GameRow(m_list, row);
     if (!game) return;
     g_vecBackupPicks.clear();
     g_vecBackupPicks.push_back(*game);
@@ -245,12 +190,7 @@ LRESULT CGsvListNet::OnBackupAllDone(WPARAM, LPARAM) {
     g_CurUploadSave.md5 = md5;
     g_CurUploadSave.uploadDigest =
         UploadDigest(g_CurUploadSave.userId.GetString(), md5.GetString(), UploadDigestFixedText()).c_str();
-    const uintptr_t thread = _beginthreadex(nullptr, 0, SaveUploadThreadProc, m_hWnd, 0, nullptr);
-    if (thread) {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-    } else {
-        ShowMode(4);
-    }
+    if (!StartDetachedThread(SaveUploadThreadProc, m_hWnd)) ShowMode(4);
     return 0;
 }
 
@@ -305,19 +245,8 @@ void CGsvListNet::OnShare() {
     SetItem(m_hWnd, L"error", shared ? L"待工作人员审核通过后即可供大家使用" : L" ");
 }
 
-void CGsvListNet::StopFillThread() {
-    if (m_stopFill) SetEvent(m_stopFill);
-    if (m_fillThread) {
-        WaitForSingleObject(m_fillThread, INFINITE);
-        CloseHandle(m_fillThread);
-        m_fillThread = nullptr;
-    }
-    if (m_stopFill) CloseHandle(m_stopFill);
-    m_stopFill = nullptr;
-}
-
 void CGsvListNet::OnCancel() {
-    StopFillThread();
+    m_fill.Stop();
     CDialogEx::OnCancel();
 }
 

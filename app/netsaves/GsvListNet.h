@@ -8,12 +8,12 @@
 #include "classlib.h"
 #include "main/resource.h"
 #include "netsaves/share_dialog_resource.h"
+#include "saves/game_rows.h"
 
 class CGsvListNet : public CDialogEx {
 public:
     enum { IDD = IDD_GSV_LIST_NET };
     explicit CGsvListNet(CWnd* parent = nullptr);
-    ~CGsvListNet() override;
 
     LRESULT OnStart(WPARAM wParam, LPARAM lParam);
     LRESULT OnBackupItemDone(WPARAM wParam, LPARAM lParam);
@@ -39,9 +39,7 @@ private:
     LRESULT OnUploadDone(WPARAM wParam, LPARAM lParam);
     void OnItemInserted(NMHDR* notify, LRESULT* result);
     void OnItemDeleted(NMHDR* notify, LRESULT* result);
-    void StopFillThread();
 
     CWndShadow m_shadow;
-    HANDLE m_stopFill = nullptr;    // set to end the fill thread's wait
-    HANDLE m_fillThread = nullptr;
+    InstalledGamesWait m_fill;
 };

@@ -3,13 +3,12 @@
 #include "main/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "dskinlite.h"
 #include "tasks/download_folder.h"
 #include "tasks/icon_fetch.h"
 #include "saves/local_saves.h"
 #include "netsaves/net_save_texts.h"
-
-#include <process.h>
 
 #include <memory>
 #include <mutex>
@@ -37,13 +36,6 @@ std::wstring NetSaveIconPath(const CString& packageName) {
     return folder.empty() ? folder : folder + packageName.GetString() + L".png";
 }
 
-bool StartDetached(unsigned(__stdcall* proc)(void*), void* argument) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, proc, argument, 0, nullptr);
-    if (!thread) return false;
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
-    return true;
-}
-
 }  // namespace
 
 // The user asked for the network saves: without a user the login comes first.
@@ -65,7 +57,7 @@ void CQelPhoneManagerDlg::ShowNetworkSaves(bool askLogin) {
     // A login reopens this sub-tab, which may have started the fetch by now.
     int idle = 0;
     if (!g_bNetSavesBusy.compare_exchange_strong(idle, 1)) return;
-    if (!StartDetached(&NetworkSavesThreadProc, this)) g_bNetSavesBusy = 0;
+    if (!StartDetachedThread(&NetworkSavesThreadProc, this)) g_bNetSavesBusy = 0;
 }
 
 unsigned __stdcall NetworkSavesThreadProc(void* param) {
@@ -92,7 +84,7 @@ void CQelPhoneManagerDlg::FillNetworkSaves() {
         if (haveIcon || icon.empty()) continue;
         Sleep(500);
         auto* copy = new _tagTaskInfo(row);
-        if (!StartDetached(&NetSaveIconThreadProc, copy)) delete copy;
+        if (!StartDetachedThread(&NetSaveIconThreadProc, copy)) delete copy;
     }
 }
 

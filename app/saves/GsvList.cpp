@@ -10,45 +10,15 @@
 #include "main/resource.h"
 
 #include <commctrl.h>
-#include <process.h>
 
 BackupCounters g_BackupCounters;
 
 namespace {
 
-// The fill thread tells the dialog that the apps are listed.
+// The wait tells the dialog that the apps are listed.
 const UINT kAppsReady = WM_APP + 1;
-const DWORD kFillPollMs = 1000;
-const int kWideColumn = 426, kNarrowColumn = 408;
-
-const wchar_t kUninstalled[] = L"卸载完成";
-
-bool AppsListed() {
-    HWND main = FindWindowW(nullptr, kMainWindowTitle);
-    HWND refresh = main ? ::GetDlgItem(main, IDC_BTN_REFRESH_APPS) : nullptr;
-    if (!refresh || !::IsWindowEnabled(refresh)) return false;
-    std::lock_guard<std::mutex> hold(g_lockApps);
-    return !g_vecApps.empty();
-}
-
-_tagTaskInfo* RowRecord(const CListCtrl& list, int row) {
-    return reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
-}
 
 }  // namespace
-
-unsigned __stdcall GsvListFillThreadProc(void* param) {
-    auto* dialog = static_cast<CGsvList*>(param);
-    while (WaitForSingleObject(dialog->m_stopFill, kFillPollMs) == WAIT_TIMEOUT) {
-        if (AppsListed()) {
-            ::PostMessageW(dialog->m_hWnd, kAppsReady, 0, 0);
-            return 0;
-        }
-    }
-    return 0;
-}
-
-CGsvList::~CGsvList() { StopFillThread(); }
 
 void CGsvList::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
@@ -70,7 +40,7 @@ BOOL CGsvList::OnInitDialog() {
         {IDC_GSV_LOADING, DS_KIND_ANIMATION, L"refresh_gif", 170, 150, 86, 86},
         {IDC_GSV_PROGRESS, DS_KIND_PROGRESS, L"progress", 30, 130, 370, 6}};
     SkinAndPlaceControls(m_hWnd, controls);
-    m_list.InsertColumn(0, L"", LVCFMT_LEFT, kWideColumn);
+    AddGameColumn(m_list);
     for (int hidden : {IDC_GSV_LOADING, IDC_GSV_PROGRESS, IDC_GSV_FINISH, IDC_GSV_VIEW_SAVES}) ShowControl(hidden, false);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_GSV_BACKUP), FALSE);
     PostMessage(UM_GSVLIST_START, 0, 0);
@@ -94,59 +64,26 @@ const MessageMap* CGsvList::GetMessageMap() const {
 }
 
 LRESULT CGsvList::OnStart(WPARAM, LPARAM) {
-    ShowControl(IDC_GSV_LIST, false);
-    ShowControl(IDC_GSV_LOADING, true);
-    m_stopFill = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, GsvListFillThreadProc, this, 0, nullptr);
-    m_fillThread = reinterpret_cast<HANDLE>(thread);
+    m_fill.Start(m_hWnd, IDC_GSV_LIST, IDC_GSV_LOADING, kAppsReady);
     return 0;
 }
 
 LRESULT CGsvList::OnAppsReady(WPARAM, LPARAM) {
     FillList();
-    ShowControl(IDC_GSV_LOADING, false);
-    // The kit repaints the list on its change of visibility.
-    ShowControl(IDC_GSV_LIST, true);
-    ShowControl(IDC_GSV_LIST, false);
-    ShowControl(IDC_GSV_LIST, true);
+    ShowGameRows(m_hWnd, IDC_GSV_LIST, IDC_GSV_LOADING);
     return 0;
 }
 
 void CGsvList::FillList() {
-    m_list.DeleteAllItems();
-    std::vector<_tagTaskInfo> apps;
-    {
-        std::lock_guard<std::mutex> hold(g_lockApps);
-        apps = g_vecApps;
-    }
-    for (_tagTaskInfo& app : apps) {
-        if (app.state.Find(kUninstalled) >= 0) continue;
-        app.selected = 0;
-        AddRow(app);
-    }
+    FillGameRows(m_list);
     UpdateSelectionCount();
-}
-
-void CGsvList::AddRow(_tagTaskInfo row) {
-    const int index = m_list.InsertItem(m_list.GetItemCount(), L"");
-    if (index < 0) return;
-    m_list.SetItemData(index, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo(row)));
-    DrawRow(index);
-}
-
-void CGsvList::DrawRow(int row) {
-    const _tagTaskInfo* record = RowRecord(m_list, row);
-    if (!record) return;
-    dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"appico",
-                         record->iconPath.IsEmpty() ? L"list_ico" : record->iconPath.GetString(), 0);
-    dsSetDrawItemValueEx(m_list.m_hWnd, row, 0, L"fileName", record->name, 1);
 }
 
 LRESULT CGsvList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == UM_SKIN_ITEM_CLICK && lParam) {
         const std::wstring item = reinterpret_cast<const wchar_t*>(lParam);
         const int row = static_cast<int>(wParam);
-        _tagTaskInfo* record = row >= 0 && row < m_list.GetItemCount() ? RowRecord(m_list, row) : nullptr;
+        _tagTaskInfo* record = row >= 0 && row < m_list.GetItemCount() ? GameRow(m_list, row) : nullptr;
         if (record && (item == L"normal_gsv" || item == L"checked_gsv")) {
             const bool check = item == L"normal_gsv";
             record->selected = check ? 1 : 0;
@@ -161,7 +98,7 @@ LRESULT CGsvList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 int CGsvList::SelectedGameCount() const {
     int count = 0;
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
-        const _tagTaskInfo* record = RowRecord(m_list, row);
+        const _tagTaskInfo* record = GameRow(m_list, row);
         if (record && record->selected) ++count;
     }
     return count;
@@ -181,7 +118,7 @@ void CGsvList::OnBackup() {
     g_BackupCounters = BackupCounters();
     g_vecBackupPicks.clear();
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
-        const _tagTaskInfo* record = RowRecord(m_list, row);
+        const _tagTaskInfo* record = GameRow(m_list, row);
         if (record && record->selected) g_vecBackupPicks.push_back(*record);
     }
     if (CWnd* main = m_pParentWnd) ::PostMessageW(main->m_hWnd, UM_BACKUP_SELECTED, 0, 0);
@@ -238,30 +175,17 @@ void CGsvList::OnViewSaves() {
 }
 
 void CGsvList::OnCancel() {
-    StopFillThread();
+    m_fill.Stop();
     CDialogEx::OnCancel();
 }
 
-void CGsvList::StopFillThread() {
-    if (m_stopFill) SetEvent(m_stopFill);
-    if (m_fillThread) {
-        WaitForSingleObject(m_fillThread, INFINITE);
-        CloseHandle(m_fillThread);
-        m_fillThread = nullptr;
-    }
-    if (m_stopFill) CloseHandle(m_stopFill);
-    m_stopFill = nullptr;
-}
-
 void CGsvList::OnItemInserted(NMHDR*, LRESULT* result) {
-    if (m_list.GetItemCount() > 5) m_list.SetColumnWidth(0, kNarrowColumn);
+    GameRowInserted(m_list);
     *result = 0;
 }
 
 void CGsvList::OnItemDeleted(NMHDR* notify, LRESULT* result) {
-    const auto* change = reinterpret_cast<const NMLISTVIEW*>(notify);
-    delete reinterpret_cast<_tagTaskInfo*>(change->lParam);
-    if (m_list.GetItemCount() < 7) m_list.SetColumnWidth(0, kWideColumn);
+    GameRowDeleted(m_list, notify);
     *result = 0;
 }
 

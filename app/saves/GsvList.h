@@ -6,6 +6,7 @@
 #include "QelTaskInfo.h"
 #include "frame/WndShadow.h"
 #include "classlib.h"
+#include "saves/game_rows.h"
 #include "saves/saves_resource.h"
 
 // The title both save dialogs carry.
@@ -23,13 +24,10 @@ class CGsvList : public CDialogEx {
 public:
     enum { IDD = IDD_GSV_LIST };
     explicit CGsvList(CWnd* parent = nullptr) : CDialogEx(IDD, parent) {}
-    ~CGsvList() override;
 
     void ShowMode(int mode);  // 2 progress, 3 result
     void UpdateSelectionCount();
     void FillList();
-    void AddRow(_tagTaskInfo row);
-    void DrawRow(int row);
 
     CListCtrl m_list;          // 1019
     CProgressCtrl m_progress;  // 1062
@@ -50,17 +48,10 @@ private:
     void OnViewSaves();
     void OnItemInserted(NMHDR* notify, LRESULT* result);
     void OnItemDeleted(NMHDR* notify, LRESULT* result);
-    void StopFillThread();
     void ShowControl(int id, bool show);
     void SetItem(const wchar_t* item, const std::wstring& value);
     int SelectedGameCount() const;
 
-    friend unsigned __stdcall GsvListFillThreadProc(void* param);
     CWndShadow m_shadow;
-    HANDLE m_fillThread = nullptr;
-    HANDLE m_stopFill = nullptr;
+    InstalledGamesWait m_fill;
 };
-
-// Waits, one poll a second, until the phone's apps are listed, then has the
-// dialog fill its list; ends at once when the dialog stops it.
-unsigned __stdcall GsvListFillThreadProc(void* param);

@@ -5,14 +5,13 @@
 #include "main/CommonHelper.h"
 #include "saves/GsvList.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"
 #include "adb/adb_texts.h"
 #include "agent/agent_protocol.h"
 #include "saves/backup_texts.h"
 #include "device/phone_settings.h"
-
-#include <process.h>
 
 #include <atomic>
 #include <climits>
@@ -112,12 +111,7 @@ LRESULT CQelPhoneManagerDlg::OnShowBackupList(WPARAM, LPARAM) {
 
 LRESULT CQelPhoneManagerDlg::OnBackupSelected(WPARAM, LPARAM) {
     auto* job = new BackupJob{this, g_vecBackupPicks};
-    const uintptr_t thread = _beginthreadex(nullptr, 0, BackupThreadProc, job, 0, nullptr);
-    if (thread) {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-    } else {
-        delete job;
-    }
+    if (!StartDetachedThread(BackupThreadProc, job)) delete job;
     return 0;
 }
 

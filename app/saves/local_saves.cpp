@@ -6,14 +6,15 @@
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
+#include "tasks/package_task_row.h"
 #include "adb/adb_texts.h"
 #include "dskinlite.h"
 #include "saves/gsv_database.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 #include "device/phone_link_state.h"
 
 #include <commctrl.h>
-#include <process.h>
 
 #include <atomic>
 #include <ctime>
@@ -21,7 +22,6 @@
 
 namespace {
 
-const wchar_t kWaitingState[] = L"等待安装";
 const int kSavesX = 100, kSavesY = 90, kSavesWidth = 920, kSavesHeight = 536;
 const int kNarrowColumn = 902;
 const int kCheckAllLabelItem = 6;
@@ -90,15 +90,8 @@ bool ReadSaveRow(const std::wstring& gsvPath, const std::wstring& tempFolder, _t
     appInfostr record;
     ReadGsvRecord(helper.WideToMulti(tempFolder + name), gsvPath, record);
     if (!qel_phone_link::IsPackageName(std::wstring(record.packageName.GetString()))) return false;
-    row.taskId = NextTaskId();
-    row.filePath = record.packagePath;
-    row.name = record.displayName;
-    row.type = L"gsv";
-    row.packageName = record.packageName;
-    row.versionName = record.versionText;
-    row.iconPath = record.icon;
+    row = WaitingPackageRow(record, L"gsv", gsvPath);
     row.sizeText = record.saveSizeText;
-    row.state = kWaitingState;
     row.date = LastWriteText(gsvPath);
     return true;
 }
@@ -179,10 +172,7 @@ void CQelPhoneManagerDlg::ListLocalSaves() {
     }
     auto* job = new ListingJob{this, ++g_nListing, g_vecLocalSaves};
     ++g_nListingsRunning;
-    const uintptr_t thread = _beginthreadex(nullptr, 0, LocalSavesThreadProc, job, 0, nullptr);
-    if (thread) {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-    } else {
+    if (!StartDetachedThread(LocalSavesThreadProc, job)) {
         --g_nListingsRunning;
         delete job;
     }

@@ -3,9 +3,9 @@
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"
+#include "main/detached_thread.h"
 #include "statistics/statistics_event.h"
 
-#include <process.h>
 #include <wininet.h>
 
 #include <memory>
@@ -26,12 +26,7 @@ struct InternetHandle {
 
 int CCommonHelper::PostStatistics(const std::string& line) {
     auto* job = new std::string(line);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, StatisticsThreadProc, job, 0, nullptr);
-    if (thread) {
-        CloseHandle(reinterpret_cast<HANDLE>(thread));
-    } else {
-        delete job;
-    }
+    if (!StartDetachedThread(StatisticsThreadProc, job)) delete job;
     return 1;
 }
 

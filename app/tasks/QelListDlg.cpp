@@ -69,14 +69,6 @@ void ShowItem(CListCtrl& list, int row, const wchar_t* item, bool visible, int r
     dsSetDrawItemVisibleEx(list.m_hWnd, row, 0, item, visible ? 1 : 0, redraw);
 }
 
-int FindRow(CListCtrl& list, int taskId) {
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<const _tagTaskInfo*>(list.GetItemData(row));
-        if (item && item->taskId == taskId) return row;
-    }
-    return -1;
-}
-
 int AppendRow(CListCtrl& list, const _tagTaskInfo& row) {
     const int index = list.InsertItem(list.GetItemCount(), L"");
     if (index >= 0) list.SetItemData(index, reinterpret_cast<DWORD_PTR>(new _tagTaskInfo(row)));
@@ -245,6 +237,24 @@ bool CQelListDlg::HasPackageRow(const CString& packageName) const {
     return false;
 }
 
+int CQelListDlg::TaskRowOf(int taskId) const {
+    for (int row = 0; row < m_listDownload.GetItemCount(); ++row)
+        if (TaskAt(row) && TaskAt(row)->taskId == taskId) return row;
+    return -1;
+}
+
+bool CQelListDlg::ChangeTaskRows(int taskId, const std::function<void(_tagTaskInfo&)>& change) {
+    bool found = false;
+    for (int row = 0; row < m_listDownload.GetItemCount(); ++row) {
+        _tagTaskInfo* task = TaskAt(row);
+        if (!task || task->taskId != taskId) continue;
+        change(*task);
+        RedrawTaskRow(row);
+        found = true;
+    }
+    return found;
+}
+
 void CQelListDlg::RunOnPaneThread(const std::function<void()>& work) {
     if (m_hWnd) ::SendMessageW(m_hWnd, kRunOnPaneThread, 0, reinterpret_cast<LPARAM>(&work));
 }
@@ -389,31 +399,25 @@ bool CQelListDlg::DeleteFolderTree(const char* path) {
 // --- Check boxes and buttons ------------------------------------------------------
 
 void CQelListDlg::OnCheckAllTasks() {
-    if (m_listDownload.GetItemCount() == 0) {
-        CheckDlgButton(1022, BST_UNCHECKED);
-        return;
-    }
-    const bool on = IsDlgButtonChecked(1022) == BST_CHECKED;
-    for (int row = 0; row < m_listDownload.GetItemCount(); ++row) {
-        if (TaskAt(row)) TaskAt(row)->selected = on ? 1 : 0;
-        ShowItem(m_listDownload, row, L"checked", on);
-        ShowItem(m_listDownload, row, L"normal", !on);
-    }
-    UpdateTaskButtons();
+    if (CheckAllRows(m_listDownload, 1022, L"checked", L"normal")) UpdateTaskButtons();
 }
 
 void CQelListDlg::OnCheckAllFinished() {
-    if (m_listFinish.GetItemCount() == 0) {
-        CheckDlgButton(1024, BST_UNCHECKED);
-        return;
+    if (CheckAllRows(m_listFinish, 1024, L"checked_finish", L"normal_finish")) UpdateFinishedButtons();
+}
+
+bool CQelListDlg::CheckAllRows(CListCtrl& list, int box, const wchar_t* checkedItem, const wchar_t* normalItem) {
+    if (list.GetItemCount() == 0) {
+        CheckDlgButton(box, BST_UNCHECKED);
+        return false;
     }
-    const bool on = IsDlgButtonChecked(1024) == BST_CHECKED;
-    for (int row = 0; row < m_listFinish.GetItemCount(); ++row) {
-        if (FinishedAt(row)) FinishedAt(row)->selected = on ? 1 : 0;
-        ShowItem(m_listFinish, row, L"checked_finish", on);
-        ShowItem(m_listFinish, row, L"normal_finish", !on);
+    const bool on = IsDlgButtonChecked(box) == BST_CHECKED;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        if (auto* task = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row))) task->selected = on ? 1 : 0;
+        ShowItem(list, row, checkedItem, on);
+        ShowItem(list, row, normalItem, !on);
     }
-    UpdateFinishedButtons();
+    return true;
 }
 
 void CQelListDlg::OnStartChecked() {

@@ -33,6 +33,11 @@ public:
     bool HasTaskRow(const CString& packageName, const CString& versionName) const;
     // An in-progress row of that package, whatever its version.
     bool HasPackageRow(const CString& packageName) const;
+    // The in-progress row of that task, or -1.
+    int TaskRowOf(int taskId) const;
+    // Changes each in-progress row of that task and redraws it; false when
+    // there is none.
+    bool ChangeTaskRows(int taskId, const std::function<void(_tagTaskInfo&)>& change);
     // Runs work on the pane's thread and waits for it: a worker thread
     // changes the lists only this way, so no row changes under the timers.
     void RunOnPaneThread(const std::function<void()>& work);
@@ -64,6 +69,9 @@ private:
     void OnFinishedRowDeleted(NMHDR*, LRESULT*);
     void OnCheckAllTasks();
     void OnCheckAllFinished();
+    // Ticks or clears every row as the list's check-all box says; false for
+    // an empty list.
+    bool CheckAllRows(CListCtrl& list, int box, const wchar_t* checkedItem, const wchar_t* normalItem);
     void OnStartChecked();
     void OnPauseChecked();
     void OnRemoveChecked();

@@ -1,20 +1,11 @@
 // A download command becomes a task row with its download and icon threads.
 #include <windows.h>
-#include <process.h>
 
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
 #include "tasks/download_folder.h"
-
-namespace {
-
-void StartThread(unsigned(__stdcall* proc)(void*), void* record) {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, proc, record, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
-}
-
-}  // namespace
 
 void CQelPhoneManagerDlg::AddDownloadTask(CString command) {
     const std::wstring text = command.GetString();
@@ -48,8 +39,8 @@ void CQelPhoneManagerDlg::AddDownloadTask(CString command) {
     m_listDlg->AddTaskRow(*task);
     // The record stays for the program's life: the threads and their
     // messages point to it.
-    if (task->iconUrl.Find(L"http") >= 0) StartThread(&TaskIconThreadProc, task);
-    StartThread(&DownloadThreadProc, task);
+    if (task->iconUrl.Find(L"http") >= 0) StartDetachedThread(&TaskIconThreadProc, task);
+    StartDetachedThread(&DownloadThreadProc, task);
 }
 
 void CQelPhoneManagerDlg::AddOutsideDownloadTask(CString command) {

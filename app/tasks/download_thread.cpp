@@ -8,6 +8,7 @@
 
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
 #include "download_engine.h"
@@ -20,12 +21,8 @@ namespace {
 
 const DWORD kPollMs = 500;
 
-CRITICAL_SECTION* RecordLock() {
-    static CRITICAL_SECTION* lock = [] {
-        auto* section = new CRITICAL_SECTION;
-        InitializeCriticalSection(section);
-        return section;
-    }();
+LastingLock& RecordLock() {
+    static LastingLock lock;
     return lock;
 }
 
@@ -97,8 +94,8 @@ void PollTransfer(_tagTaskInfo& task, int id, const std::wstring& folder) {
 
 }  // namespace
 
-TaskRecordLock::TaskRecordLock() { EnterCriticalSection(RecordLock()); }
-TaskRecordLock::~TaskRecordLock() { LeaveCriticalSection(RecordLock()); }
+TaskRecordLock::TaskRecordLock() { RecordLock().Enter(); }
+TaskRecordLock::~TaskRecordLock() { RecordLock().Leave(); }
 
 void CQelPhoneManagerDlg::StartDownloadEngine() { init(0); }
 
@@ -138,18 +135,14 @@ LRESULT CQelPhoneManagerDlg::OnDownloadProgress(WPARAM wParam, LPARAM lParam) {
     bool hasRow = false;
     {
         TaskRecordLock hold;
-        for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
-            auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
-            if (!item || item->taskId != static_cast<int>(lParam)) continue;
-            item->downloading = task->downloading;
-            item->filePath = task->filePath;
-            item->engineTask = task->engineTask;
-            item->state = task->state;
-            item->stateDetail = task->stateDetail;
-            item->percent = task->percent;
-            m_listDlg->RedrawTaskRow(row);
-            hasRow = true;
-        }
+        hasRow = m_listDlg->ChangeTaskRows(static_cast<int>(lParam), [task](_tagTaskInfo& item) {
+            item.downloading = task->downloading;
+            item.filePath = task->filePath;
+            item.engineTask = task->engineTask;
+            item.state = task->state;
+            item.stateDetail = task->stateDetail;
+            item.percent = task->percent;
+        });
         state = task->state;
         engineTask = task->engineTask;
     }

@@ -80,11 +80,6 @@ unsigned __stdcall TaskIconThreadProc(void* param) {
 LRESULT CQelPhoneManagerDlg::OnTaskIconReady(WPARAM wParam, LPARAM lParam) {
     const wchar_t* path = reinterpret_cast<const wchar_t*>(wParam);
     if (!path) return 0;
-    for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
-        if (!item || item->taskId != static_cast<int>(lParam)) continue;
-        item->iconPath = path;
-        m_listDlg->RedrawTaskRow(row);
-    }
+    m_listDlg->ChangeTaskRows(static_cast<int>(lParam), [path](_tagTaskInfo& item) { item.iconPath = path; });
     return 0;
 }

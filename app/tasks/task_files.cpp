@@ -1,12 +1,13 @@
 // The three task files: rewritten from a snapshot of the task pane about
 // once a second and when the pane goes, read once by the delayed start-up.
 #include <windows.h>
-#include <process.h>
 
 #include <memory>
 
 #include "main/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main/detached_thread.h"
+#include "main/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "install/package_import.h"
 #include "tasks/task_file_format.h"
@@ -21,12 +22,8 @@ struct TaskFileSnapshot {
 std::wstring TaskFilePath(const wchar_t* name) { return CCommonHelper().GetAppDir() + L"\\" + name; }
 
 // One writer at a time; a request that comes while a write runs waits.
-CRITICAL_SECTION* WriterLock() {
-    static CRITICAL_SECTION* lock = [] {
-        auto* section = new CRITICAL_SECTION;
-        InitializeCriticalSection(section);
-        return section;
-    }();
+LastingLock& WriterLock() {
+    static LastingLock lock;
     return lock;
 }
 
@@ -37,11 +34,11 @@ void WriteTaskFiles(const TaskFileSnapshot& snapshot) {
         else installs.push_back(InstallTaskLine(row));
     }
     for (const _tagTaskInfo& row : snapshot.finished) finished.push_back(FinishTaskLine(row));
-    EnterCriticalSection(WriterLock());
+    WriterLock().Enter();
     ReplaceTaskFile(TaskFilePath(L"DownloadTask.dat"), EncodeTaskFile(downloads));
     ReplaceTaskFile(TaskFilePath(L"InstallTask.dat"), EncodeTaskFile(installs));
     ReplaceTaskFile(TaskFilePath(L"FinishTask.dat"), EncodeTaskFile(finished));
-    LeaveCriticalSection(WriterLock());
+    WriterLock().Leave();
 }
 
 std::vector<std::wstring> ReadTaskFile(const wchar_t* name) {
@@ -77,9 +74,7 @@ unsigned __stdcall TaskFileWriterThreadProc(void* param) {
 void CQelListDlg::StartTaskFileWriter() {
     auto* snapshot = new TaskFileSnapshot;
     Snapshot(snapshot->inProgress, snapshot->finished);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &TaskFileWriterThreadProc, snapshot, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
-    else delete snapshot;
+    if (!StartDetachedThread(&TaskFileWriterThreadProc, snapshot)) delete snapshot;
 }
 
 void CQelListDlg::OnDestroy() {

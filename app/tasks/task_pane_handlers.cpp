@@ -15,22 +15,12 @@ bool IsBusy(const CString& state) {
     return false;
 }
 
-template <typename Change>
-void ForRowsOf(CQelListDlg& pane, int taskId, Change change) {
-    for (int row = 0; row < pane.m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(pane.m_listDownload.GetItemData(row));
-        if (!item || item->taskId != taskId) continue;
-        change(*item);
-        pane.RedrawTaskRow(row);
-    }
-}
-
 }  // namespace
 
 LRESULT CQelPhoneManagerDlg::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record || lParam < 100 || record->state.IsEmpty()) return 0;
-    ForRowsOf(*m_listDlg, record->taskId, [record](_tagTaskInfo& item) {
+    m_listDlg->ChangeTaskRows(record->taskId, [record](_tagTaskInfo& item) {
         item.state = record->state;
         item.stateDetail = record->stateDetail;
         item.percent = record->percent;
@@ -60,7 +50,7 @@ LRESULT CQelPhoneManagerDlg::OnCopyProgress(WPARAM, LPARAM lParam) {
     if (percent > 100) percent = 100;
     const int taskId = atoi(pieces[2].c_str());
     if (taskId <= 99 || status.IsEmpty()) return 0;
-    ForRowsOf(*m_listDlg, taskId, [&](_tagTaskInfo& item) {
+    m_listDlg->ChangeTaskRows(taskId, [&](_tagTaskInfo& item) {
         item.state = status;
         item.percent = percent;
     });
@@ -70,21 +60,19 @@ LRESULT CQelPhoneManagerDlg::OnCopyProgress(WPARAM, LPARAM lParam) {
 LRESULT CQelPhoneManagerDlg::OnRemoveTask(WPARAM wParam, LPARAM) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record) return 0;
-    for (int row = 0; row < m_listDlg->m_listDownload.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
-        if (!item || item->taskId != record->taskId) continue;
-        // The worker wrote these on its own copy of the row; the finished
-        // list shows them.
-        item->type = record->type;
-        item->sizeText = record->sizeText;
-        item->size = record->size;
-        item->state = record->state;
-        item->date = record->date;
-        item->versionCode = record->versionCode;
-        g_bDeleteDownloadedFile = 0;
-        m_listDlg->RemoveTaskRow(row);
-        break;
-    }
+    const int row = m_listDlg->TaskRowOf(record->taskId);
+    if (row < 0) return 0;
+    // The worker wrote these on its own copy of the row; the finished list
+    // shows them.
+    auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
+    item->type = record->type;
+    item->sizeText = record->sizeText;
+    item->size = record->size;
+    item->state = record->state;
+    item->date = record->date;
+    item->versionCode = record->versionCode;
+    g_bDeleteDownloadedFile = 0;
+    m_listDlg->RemoveTaskRow(row);
     return 0;
 }
 

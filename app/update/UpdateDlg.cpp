@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <process.h>
 #include <shellapi.h>
 
 #include "main/GlobalRecords.h"
@@ -11,6 +10,7 @@
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
+#include "main/detached_thread.h"
 #include "update/setup_signer.h"
 #include "tasks/task_record_lock.h"
 
@@ -84,8 +84,7 @@ void CUpdateDlg::OnOK() {
     SetCue(L"正在下载更新...");
     Show(kNotes, false);
     Show(kProgressBar, true);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, &SelfUpdateDownloadThreadProc, m_hWnd, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(&SelfUpdateDownloadThreadProc, m_hWnd);
 }
 
 void CUpdateDlg::StopAndRelease() {

@@ -18,13 +18,7 @@ const wchar_t kClassName[] = L"QelAgentLinkTestWindow";
 class MainWindowDouble {
 public:
     MainWindowDouble() {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kClassName;
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowW(kClassName, kMainWindowTitle, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+        window_ = CreateMainWindowDouble(kClassName, Procedure);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~MainWindowDouble() { DestroyWindow(window_); }

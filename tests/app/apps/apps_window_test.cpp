@@ -4,7 +4,7 @@
 // ticked game is uninstalled with its data folder.
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "frame/WndShadow.h"
+#include "main_window_fixture.h"
 #include "agent_session.h"
 #include "dskinlite.h"
 #include "dictionary/game_dictionary.h"
@@ -65,39 +65,17 @@ Confirmation Confirm(int answer, const std::function<void()>& action) {
     return s_confirmation;
 }
 
-void MakeFolder(const PhoneFolder& phone, const char* phonePath) {
-    const std::wstring local = phone.Store().LocalPath(phonePath);
-    for (size_t slash = local.find(L'\\', 3); slash != std::wstring::npos; slash = local.find(L'\\', slash + 1))
-        CreateDirectoryW(local.substr(0, slash).c_str(), nullptr);
-    CreateDirectoryW(local.c_str(), nullptr);
-}
-
 class AppsWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
         s_phone = new PhoneFolder;
         s_agent = new AgentDouble(*s_phone);
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
-        // The USB engine's call-back finds the dialog as the main window.
-        s_app = new CWinApp;
-        s_app->m_pMainWnd = s_dialog;
-        Pump();
+        s_dialog = OpenPhoneMainWindow();
+        ASSERT_NE(nullptr, s_dialog);
     }
     static void TearDownTestSuite() {
-        wdj::usb_engine::StopListenDeviceEvent();
-        s_dialog->DestroyWindow();
-        delete s_dialog;
-        delete s_app;
-        dsExitSkin();
+        if (s_dialog) CloseMainWindow(s_dialog);
         delete s_agent;
         delete s_phone;
     }
@@ -120,16 +98,14 @@ protected:
     static PhoneFolder* s_phone;
     static AgentDouble* s_agent;
     static CQelPhoneManagerDlg* s_dialog;
-    static CWinApp* s_app;
 };
-CWinApp* AppsWindow::s_app = nullptr;
 PhoneFolder* AppsWindow::s_phone = nullptr;
 AgentDouble* AppsWindow::s_agent = nullptr;
 CQelPhoneManagerDlg* AppsWindow::s_dialog = nullptr;
 
 TEST_F(AppsWindow, ListsWithIconsSortsAsksAndUninstallsATickedGameWithItsData) {
     const char kGameData[] = "/sdcard/Android/data/com.example.game";
-    MakeFolder(*s_phone, kGameData);
+    s_phone->MakeFolder(kGameData);
     Command(IDC_TAB_APPS);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(s_dialog->m_hWnd, IDC_NO_PHONE)));
     s_phone->Set("usb", "\"plugged\"");

@@ -12,17 +12,6 @@
 
 namespace {
 
-bool Exists(const PhoneFolder& phone, const char* phonePath) {
-    return GetFileAttributesW(phone.Store().LocalPath(phonePath).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void MakeFolder(const PhoneFolder& phone, const char* phonePath) {
-    const std::wstring local = phone.Store().LocalPath(phonePath);
-    for (size_t slash = local.find(L'\\', 3); slash != std::wstring::npos; slash = local.find(L'\\', slash + 1))
-        CreateDirectoryW(local.substr(0, slash).c_str(), nullptr);
-    CreateDirectoryW(local.c_str(), nullptr);
-}
-
 void AddRow(CListCtrl& list, int taskId, const wchar_t* packageName, const wchar_t* dataPaths) {
     auto* record = new _tagTaskInfo;
     record->taskId = taskId;
@@ -42,7 +31,7 @@ TEST(UninstallQueue, RemovedAppLosesRowAndDataFailedOneStays) {
     PhoneFolder phone;
     MakeReady(phone);
     phone.Set("packages", R"([{"name":"com.example.game"}])");
-    for (const char* folder : {"/sdcard/game/data", "/sdcard/other/data"}) MakeFolder(phone, folder);
+    for (const char* folder : {"/sdcard/game/data", "/sdcard/other/data"}) phone.MakeFolder(folder);
 
     CQelPhoneManagerDlg* dialog = OpenMainWindow();
     ASSERT_NE(nullptr, dialog);
@@ -71,8 +60,8 @@ TEST(UninstallQueue, RemovedAppLosesRowAndDataFailedOneStays) {
     // The failed row offers its uninstall button again, without the busy mark.
     EXPECT_EQ(1, dsGetDrawItemVisibleEx(list, 0, 0, L"uninstall"));
     EXPECT_EQ(0, dsGetDrawItemVisibleEx(list, 0, 0, L"uninstall_do"));
-    EXPECT_FALSE(Exists(phone, "/sdcard/game/data"));
-    EXPECT_TRUE(Exists(phone, "/sdcard/other/data"));
+    EXPECT_FALSE(phone.Has("/sdcard/game/data"));
+    EXPECT_TRUE(phone.Has("/sdcard/other/data"));
     g_bPhoneConnected = 0;
     CloseMainWindow(dialog);
 }

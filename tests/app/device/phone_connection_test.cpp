@@ -2,9 +2,9 @@
 // the USB engine, its panel filled from adb and the agent, then pulled out.
 // The panel while the phone is read is kept as a picture (an X server).
 #include "main/QelPhoneManagerDlg.h"
+#include "main_window_fixture.h"
 #include "device/ConnectDialog.h"
 #include "pages/HomeChildDlg.h"
-#include "frame/WndShadow.h"
 #include "agent_session.h"
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
@@ -38,29 +38,15 @@ protected:
         SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
         s_phone = new PhoneFolder;
         s_agent = new AgentDouble(*s_phone);
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
+        s_dialog = OpenPhoneMainWindow();
+        ASSERT_NE(nullptr, s_dialog);
         // The panel's items, as its skin element gives them (the kit refuses
         // a second skin when the panel already has its own).
         dsSkinWindow(s_dialog->m_homeDlg->m_hWnd, DS_KIND_DIALOG, L"homedialog", 0);
-        // The USB engine's call-back finds the dialog as the main window.
-        s_app = new CWinApp;
-        s_app->m_pMainWnd = s_dialog;
         Pump();
     }
     static void TearDownTestSuite() {
-        wdj::usb_engine::StopListenDeviceEvent();
-        s_dialog->DestroyWindow();
-        delete s_dialog;
-        delete s_app;
-        dsExitSkin();
+        if (s_dialog) CloseMainWindow(s_dialog);
         delete s_agent;
         delete s_phone;
     }
@@ -70,9 +56,7 @@ protected:
     static PhoneFolder* s_phone;
     static AgentDouble* s_agent;
     static CQelPhoneManagerDlg* s_dialog;
-    static CWinApp* s_app;
 };
-CWinApp* PhoneConnection::s_app = nullptr;
 PhoneFolder* PhoneConnection::s_phone = nullptr;
 AgentDouble* PhoneConnection::s_agent = nullptr;
 CQelPhoneManagerDlg* PhoneConnection::s_dialog = nullptr;

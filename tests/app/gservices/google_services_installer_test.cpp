@@ -7,6 +7,7 @@
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
+#include "main/detached_thread.h"
 #include "agent_session.h"
 #include "download_engine.h"
 #include "dskinlite.h"
@@ -34,15 +35,7 @@ const wchar_t kWindowClass[] = L"QelGsTestMainWindow";
 // each posted request line on to the agent, as the program's own does.
 class MainWindowDouble {
 public:
-    MainWindowDouble() {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowW(kWindowClass, kMainWindowTitle, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
-    }
+    MainWindowDouble() { window_ = CreateMainWindowDouble(kWindowClass, Procedure); }
     ~MainWindowDouble() { DestroyWindow(window_); }
 
     // The apps tab's refresh button, disabled as while the list loads.
@@ -56,34 +49,13 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == UM_AGENT_REQUEST && wParam) {
             auto* line = new std::string(reinterpret_cast<const char*>(wParam));
-            const uintptr_t thread = _beginthreadex(nullptr, 0, AgentRequestThreadProc, line, 0, nullptr);
-            if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+            if (!StartDetachedThread(AgentRequestThreadProc, line)) delete line;
             return 1;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
     HWND window_ = nullptr;
 };
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// Handles this thread's messages until the condition holds or two minutes
-// pass (a download, a push and several adb and agent exchanges).
-bool PumpUntil(const std::function<bool()>& condition) {
-    const ULONGLONG deadline = GetTickCount64() + 120000;
-    while (!condition()) {
-        if (GetTickCount64() > deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
-    }
-    return true;
-}
 
 std::wstring ItemText(HWND dialog, const wchar_t* item) {
     wchar_t text[256] = {};

@@ -21,8 +21,8 @@
 #include "main/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main_window_fixture.h"
 #include "tasks/QelListDlg.h"
-#include "frame/WndShadow.h"
 #include "agent_session.h"
 #include "download_engine.h"
 #include "dskinlite.h"
@@ -42,20 +42,6 @@ const DWORD kWaitMs = 180000;  // a whole install runs a few dozen Windows proce
 
 std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
 std::wstring SettingsFile() { return ProgramFolder() + L"\\qelSet.ini"; }
-
-IDispatch* DispatchOf(CExplorer1& browser) {
-    IDispatch* dispatch = nullptr;
-    browser.GetControlUnknown()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    return dispatch;
-}
-
-VARIANT Text(const std::wstring& text) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocString(text.c_str());
-    return v;
-}
 
 BOOL CALLBACK FindQuestion(HWND window, LPARAM found) {
     DWORD process = 0;
@@ -134,18 +120,8 @@ protected:
         s_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &AfterSentMessage, nullptr, GetCurrentThreadId());
         s_phone = new PhoneFolder;
         s_agent = new AgentDouble(*s_phone);
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
-        // The USB engine's call-back finds the dialog as the main window.
-        s_app = new CWinApp;
-        s_app->m_pMainWnd = s_dialog;
+        s_dialog = OpenPhoneMainWindow();
+        ASSERT_NE(nullptr, s_dialog);
         // The phone is plugged in; the install waits for its app list so
         // that the connection's own adb work is over.
         s_phone->Set("usb", "\"plugged\"");
@@ -157,13 +133,9 @@ protected:
     static void TearDownTestSuite() {
         if (s_hook) UnhookWindowsHookEx(s_hook);
         PumpUntil([] { return InstallWorkerTaskId() == 0; });
-        wdj::usb_engine::StopListenDeviceEvent();
-        if (s_dialog) s_dialog->DestroyWindow();
-        PumpUntil([] { return true; });
+        if (s_dialog) CloseMainWindow(s_dialog);
+        s_dialog = nullptr;
         uninit();  // the download engine's threads end with the program's
-        delete s_dialog;
-        delete s_app;
-        dsExitSkin();
         delete s_agent;
         delete s_phone;
     }
@@ -250,7 +222,6 @@ protected:
     static PhoneFolder* s_phone;
     static AgentDouble* s_agent;
     static CQelPhoneManagerDlg* s_dialog;
-    static CWinApp* s_app;
     static std::map<int, std::vector<std::wstring>> s_seen;
     static HHOOK s_hook;
     // The states a row showed while the install worker held it.
@@ -261,7 +232,6 @@ protected:
 PhoneFolder* InstallRoad::s_phone = nullptr;
 AgentDouble* InstallRoad::s_agent = nullptr;
 CQelPhoneManagerDlg* InstallRoad::s_dialog = nullptr;
-CWinApp* InstallRoad::s_app = nullptr;
 std::map<int, std::vector<std::wstring>> InstallRoad::s_seen;
 HHOOK InstallRoad::s_hook = nullptr;
 std::map<int, std::set<std::wstring>> InstallRoad::s_heldStates;
@@ -289,8 +259,8 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
 
     // The store page's command, as its browser's event handler receives it.
     IDispatch* store = DispatchOf(Dlg().m_storeBrowser);
-    VARIANT page = Text(WebStandIn::Url(L"/index.php?action=storev2&opt=index"));
-    VARIANT command = Text(Command("road.gpk", L"公路", L"gpk", L"com.x.road"));
+    VARIANT page = TextVariant(WebStandIn::Url(L"/index.php?action=storev2&opt=index"));
+    VARIANT command = TextVariant(Command("road.gpk", L"公路", L"gpk", L"com.x.road"));
     VARIANT empty;
     VariantInit(&empty);
     VARIANT_BOOL cancel = VARIANT_FALSE;

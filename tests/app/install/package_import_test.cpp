@@ -21,6 +21,7 @@
 #include "main_window_fixture.h"
 #include "package_fixtures.h"
 #include "install/package_import.h"
+#include "agent_session.h"
 #include "phone_fixture.h"
 #include "program_copy.h"
 #include "main/start_up.h"
@@ -31,16 +32,7 @@ using qel_test::Utf8;
 
 namespace {
 
-const int kPolls = 240;  // 250 ms each: an import runs aapt, a new process
-
-bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < kPolls; ++i) {
-        PumpMessages();
-        if (done()) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT);
-    }
-    return false;
-}
+const DWORD kImportBoundMs = 60000;  // an import runs aapt, a new process
 
 std::string Manifest(const std::string& packageName, const std::string& copyPath) {
     return "{\"apkBaseInfo\":{\"appName\":\"龙之谷\",\"appSize\":20,\"packageName\":\"" + packageName +
@@ -93,7 +85,7 @@ protected:
         dialog = OpenMainWindow(false);
     }
     static void TearDownTestSuite() {
-        PumpUntil([] { return ImportThreadsRunning() == 0; });
+        PumpUntil([] { return ImportThreadsRunning() == 0; }, kImportBoundMs);
         if (dialog) CloseMainWindow(dialog);
         delete phone;
     }
@@ -117,7 +109,7 @@ protected:
         }
         return count;
     }
-    static bool ImportsDone() { return PumpUntil([] { return ImportThreadsRunning() == 0; }); }
+    static bool ImportsDone() { return PumpUntil([] { return ImportThreadsRunning() == 0; }, kImportBoundMs); }
     static const appInfostr* Pending(const std::wstring& path) {
         for (const appInfostr& record : g_vecPackages)
             if (record.packagePath == path.c_str()) return &record;
@@ -252,7 +244,7 @@ int RunAsSecondStart(const std::wstring& text) {
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -2;
     DWORD code = static_cast<DWORD>(-1);
-    PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; });
+    PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, kImportBoundMs);
     if (!GetExitCodeProcess(process.hProcess, &code) || code == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -6,8 +6,8 @@
 #include "pages/LoginDlg.h"
 #include "pages/QaDlg.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "main_window_fixture.h"
 #include "pages/HomeChildDlg.h"
-#include "frame/WndShadow.h"
 #include "dskinlite.h"
 #include "pages/pages_resource.h"
 #include "child_process.h"
@@ -63,40 +63,18 @@ bool WaitForRequest(const std::string& path, const std::string& text, StandInReq
 
 std::wstring PageHost() { return WebStandIn::Url(L""); }
 
-VARIANT Text(const std::wstring& text) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_BSTR;
-    V_BSTR(&v) = SysAllocString(text.c_str());
-    return v;
-}
-
-IDispatch* DispatchOf(CExplorer1& browser) {
-    IDispatch* dispatch = nullptr;
-    browser.GetControlUnknown()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
-    return dispatch;
-}
-
 class PagesWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(WebStandIn::Running()) << "the test needs the WEB option";
-        INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
-        InitCommonControlsEx(&icc);
-        Gdiplus::GdiplusStartup(&g_gdiplusToken, &g_gdiplusStartupInput, nullptr);
-        CWndShadow::RegisterShadowClass(GetModuleHandleW(nullptr));
-        ASSERT_EQ(1, dsLoadSkin(L"skin", 0));
-        ASSERT_TRUE(AfxEnableControlContainer());
-        s_dialog = new CQelPhoneManagerDlg;
-        ASSERT_TRUE(s_dialog->Create(IDD_QELPHONEMANAGER_DIALOG));
-        s_dialog->ShowWindow(SW_SHOW);
-        PumpOnce();
+        MainWindowOptions options;
+        options.closedWebHost = false;
+        s_dialog = OpenMainWindow(options);
+        ASSERT_NE(nullptr, s_dialog);
     }
     static void TearDownTestSuite() {
-        if (s_dialog) s_dialog->DestroyWindow();
-        delete s_dialog;
+        if (s_dialog) CloseMainWindow(s_dialog);
         s_dialog = nullptr;
-        dsExitSkin();
     }
     CQelPhoneManagerDlg& Dlg() { return *s_dialog; }
     bool Checked(int id) { return Dlg().IsDlgButtonChecked(id) == BST_CHECKED; }
@@ -105,7 +83,7 @@ protected:
     // Fires the home browser's BeforeNavigate2 handler as the event sink
     // would, for frame; true when the navigation was cancelled.
     bool HomeBeforeNavigate(IDispatch* frame, const std::wstring& url) {
-        VARIANT address = Text(url), empty;
+        VARIANT address = TextVariant(url), empty;
         VariantInit(&empty);
         VARIANT_BOOL cancel = VARIANT_FALSE;
         Dlg().OnBeforeNavigateHome(frame, &address, &empty, &empty, &empty, &empty, &cancel);
@@ -211,16 +189,16 @@ TEST_F(PagesWindow, RefreshRetriesTheAddressThatFailed) {
     ASSERT_TRUE(WebStandIn::Reset());
     IDispatch* store = DispatchOf(Dlg().m_storeBrowser);
     IDispatch* other = DispatchOf(Dlg().m_homeBrowser);
-    VARIANT failed = Text(PageHost() + L"/index.php?action=categoryv2&probe=failed");
-    VARIANT frameFailed = Text(PageHost() + L"/index.php?action=bigv2&probe=frame");
-    VARIANT errorFailed = Text(L"file:///" + qel_test::BesideTest(L"error\\error.html"));
+    VARIANT failed = TextVariant(PageHost() + L"/index.php?action=categoryv2&probe=failed");
+    VARIANT frameFailed = TextVariant(PageHost() + L"/index.php?action=bigv2&probe=frame");
+    VARIANT errorFailed = TextVariant(L"file:///" + qel_test::BesideTest(L"error\\error.html"));
     VARIANT empty;
     VariantInit(&empty);
     Dlg().OnNavigateErrorStore(store, &failed, &empty, &empty, nullptr);
     Dlg().OnNavigateErrorStore(other, &frameFailed, &empty, &empty, nullptr);
     Dlg().OnNavigateErrorStore(store, &errorFailed, &empty, &empty, nullptr);
     // The command comes from the error page, the page the browser now shows.
-    VARIANT errorPage = Text(qel_test::BesideTest(L"error\\error.html")), refresh = Text(L"qel:refresh");
+    VARIANT errorPage = TextVariant(qel_test::BesideTest(L"error\\error.html")), refresh = TextVariant(L"qel:refresh");
     VARIANT_BOOL cancel = VARIANT_FALSE;
     Dlg().OnBeforeNavigateStore(store, &errorPage, &empty, &empty, &empty, &empty, &cancel);
     Dlg().OnBeforeNavigateStore(store, &refresh, &empty, &empty, &empty, &empty, &cancel);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const ULONGLONG kBackupBoundMs = 300000;
+const DWORD kBackupBoundMs = 300000;
 
 std::wstring ProgramFolder() {
     wchar_t path[MAX_PATH];
@@ -41,16 +41,6 @@ std::vector<std::wstring> SaveFiles() {
     while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
-}
-
-// Pumps this thread's messages until done() holds or the bound passes.
-bool PumpUntil(const std::function<bool()>& done, ULONGLONG boundMs) {
-    const ULONGLONG deadline = GetTickCount64() + boundMs;
-    while (!done() && GetTickCount64() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        PumpMessages();
-    }
-    return done();
 }
 
 std::wstring DialogItem(HWND dialog, const wchar_t* item) {
