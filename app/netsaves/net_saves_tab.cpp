@@ -4,7 +4,7 @@
 #include "netsaves/GsvInfoFromNet.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "dskinlite.h"
-#include "tasks/download_folder.h"
+#include "places/program_places.h"
 #include "tasks/icon_fetch.h"
 #include "saves/local_saves.h"
 #include "netsaves/net_save_texts.h"

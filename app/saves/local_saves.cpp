@@ -11,6 +11,8 @@
 #include "saves/gsv_database.h"
 #include "main/main_layout.h"
 #include "device/phone_link_state.h"
+#include "places/folders.h"
+#include "places/program_places.h"
 
 #include <commctrl.h>
 #include <process.h>
@@ -56,12 +58,6 @@ void PlaceList(HWND dialog, int id) {
     }
 }
 
-std::wstring SavesFolder() { return CCommonHelper().GetAppDir() + L"\\QelDownload\\gsvfile\\"; }
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // "%Y-%m-%d %H:%M:%S" of the file's last write, local time; empty when the
 // file is not found.
@@ -165,7 +161,7 @@ void CQelPhoneManagerDlg::OnLocalSavesTab() {
 }
 
 void CQelPhoneManagerDlg::ListLocalSaves() {
-    const std::wstring folder = SavesFolder();
+    const std::wstring folder = ProgramDataPath(L"gsvfile");
     if (!IsFolder(folder)) return;
     m_localSaveList.DeleteAllItems();
     g_vecLocalSaves.clear();
@@ -194,8 +190,7 @@ unsigned __stdcall LocalSavesThreadProc(void* param) {
         ~Running() { --g_nListingsRunning; }
     } running;
     const std::wstring temp = CCommonHelper().GetAppDir() + L"\\temp";
-    CreateDirectoryW(temp.c_str(), nullptr);
-    if (!IsFolder(temp)) return 0;
+    if (!EnsureFolder(temp)) return 0;
     for (const std::wstring& path : job->paths) {
         if (job->listing != g_nListing) break;
         _tagTaskInfo row;
