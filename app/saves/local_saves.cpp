@@ -58,7 +58,6 @@ void PlaceList(HWND dialog, int id) {
     }
 }
 
-
 // "%Y-%m-%d %H:%M:%S" of the file's last write, local time; empty when the
 // file is not found.
 CString LastWriteText(const std::wstring& path) {
