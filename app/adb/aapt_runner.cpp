@@ -4,8 +4,8 @@
 #include "main/GlobalRecords.h"
 #include "adb/adb_texts.h"
 #include "adb/badging_text.h"
-#include "adb/child_output.h"
 #include "device/phone_services.h"
+#include "child_process/child_process.h"
 
 using namespace qel_phone_link;
 
@@ -34,8 +34,12 @@ void SetPackageSize(appInfostr& record, const wchar_t* apkPath) {
 }  // namespace
 
 std::wstring RunAaptCommand(const std::wstring& commandLine) {
-    const ChildOutput child = RunHiddenChild(QuoteProgramPath(commandLine), kAaptIdleMs, true,
-                                             [](HANDLE process) { TerminateProcess(process, 1); });
+    qel_child_process::ChildRun run;
+    run.idleMs = kAaptIdleMs;
+    run.mergeErrors = true;
+    run.textPieces = true;
+    run.onIdle = [](HANDLE process) { TerminateProcess(process, 1); };
+    const qel_child_process::ChildOutput child = qel_child_process::RunHiddenChild(QuoteProgramPath(commandLine), run);
     return child.started ? Utf8ToWide(child.out) : std::wstring();
 }
 

@@ -1,7 +1,7 @@
 #include "adb/adb_runner.h"
 
 #include "QelGpk.h"
-#include "adb/child_output.h"
+#include "child_process/child_process.h"
 #include "device/phone_services.h"
 #include "device/phone_settings.h"
 
@@ -24,11 +24,15 @@ int RunAdbCommand(const wchar_t* commandLine, int* errorClass, std::string* outp
     if (!commandLine || !*commandLine) return 0;
     WaitWhileBusy(idleMs);
     SetAdbRunning(1);
-    qel_phone_link::ChildOutput child = qel_phone_link::RunHiddenChild(
-        qel_phone_link::QuoteProgramPath(commandLine), idleMs, false, [](HANDLE) {
-            AdbKillServer();
-            AdbLastError = kAdbLastErrorIdleTimeout;
-        });
+    qel_child_process::ChildRun run;
+    run.idleMs = idleMs;
+    run.textPieces = true;
+    run.onIdle = [](HANDLE) {
+        AdbKillServer();
+        AdbLastError = kAdbLastErrorIdleTimeout;
+    };
+    qel_child_process::ChildOutput child =
+        qel_child_process::RunHiddenChild(qel_phone_link::QuoteProgramPath(commandLine), run);
     const int started = child.started;
     std::string& outText = child.out;
     std::string& errText = child.err;

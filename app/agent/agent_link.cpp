@@ -10,6 +10,7 @@
 #include "agent/agent_socket.h"
 #include "device/phone_link_state.h"
 #include "device/phone_services.h"
+#include "places/program_places.h"
 #include "device/phone_settings.h"
 
 #include <memory>
@@ -104,16 +105,6 @@ int ReceiveSave(CAgentSocket& socket, const std::string& archivePath) {
     return failure != 0 ? failure : -1;
 }
 
-std::wstring IconFolder() {
-    const std::wstring download = helper.GetAppDir() + L"\\QelDownload";
-    const std::wstring icons = download + L"\\appicon";
-    CreateDirectoryW(download.c_str(), nullptr);
-    CreateDirectoryW(icons.c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesW(icons.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    return icons + L"\\";
-}
-
 // The icon of one app, on a connection of its own; the icon file's path,
 // or empty when no whole image arrived or the name cannot be a file name.
 std::wstring FetchIcon(const std::wstring& folder, const std::wstring& packageName, bool& socketFailed) {
@@ -133,7 +124,7 @@ std::wstring FetchIcon(const std::wstring& folder, const std::wstring& packageNa
 // Icons of every listed app, one request each; the row is told after each,
 // with the list's lock released.
 void FetchIcons() {
-    const std::wstring folder = IconFolder();
+    const std::wstring folder = ProgramDataFolder(L"appicon");
     if (folder.empty()) return;
     for (size_t i = 0;; ++i) {
         std::wstring packageName;

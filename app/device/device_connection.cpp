@@ -12,10 +12,11 @@
 #include "device/phone_link_state.h"
 #include "device/phone_services.h"
 #include "device/usb_device_ids.h"
+#include "device/usb_device_record.h"
 
 #include <process.h>
 
-#include <cstring>
+#include <memory>
 
 using namespace qel_phone_link;
 
@@ -23,15 +24,6 @@ namespace {
 
 CCommonHelper helper;
 CRITICAL_SECTION g_deviceListenLock;
-
-// Offsets of the engine's device record in its heap copy.
-const size_t kNameOffset = 100, kSerialOffset = 200, kPresentOffset = 260, kAdbReadyOffset = 261;
-const size_t kNameBytes = 100;
-
-std::string Field(const unsigned char* record, size_t offset, size_t size) {
-    const char* text = reinterpret_cast<const char*>(record + offset);
-    return std::string(text, strnlen(text, size));
-}
 
 // A phone the engine names no further: serial and name come from adb.
 bool IdentifyThroughAdb(std::string& serial, std::string& name) {
@@ -83,22 +75,22 @@ unsigned __stdcall DeviceListenThreadProc(void* param) {
 }
 
 LRESULT CQelPhoneManagerDlg::OnDeviceEvent(WPARAM, LPARAM lParam) {
-    const std::unique_ptr<unsigned char[]> record(reinterpret_cast<unsigned char*>(lParam));
+    const std::unique_ptr<UsbDeviceRecord> record(reinterpret_cast<UsbDeviceRecord*>(lParam));
     if (!record) return 0;
-    const bool present = record[kPresentOffset] != 0, adbReady = record[kAdbReadyOffset] != 0;
+    const bool present = record->present != 0, adbReady = record->adbReady != 0;
     if (!present) {
         PostMessage(UM_DEVICE_DISCONNECTED, 0, 0);
         return 0;
     }
     if (!g_bDeviceReady) m_connectDlg->ShowCentred();
     if (!adbReady) {
-        const std::string deviceId = Field(record.get(), 0, kNameOffset);
+        const std::string deviceId = FieldText(record->deviceId);
         wdj::usb_engine::ConnectDevice(deviceId.c_str(), OnUsbConnectDevice, "tobrelin");
         return 0;
     }
     if (g_bDeviceReady) return 1;
-    std::wstring name = Utf8ToWide(Field(record.get(), kNameOffset, kNameBytes));
-    std::string serial = Field(record.get(), kSerialOffset, kPresentOffset - kSerialOffset);
+    std::wstring name = Utf8ToWide(FieldText(record->name));
+    std::string serial = FieldText(record->serial);
     if (name.empty()) {
         std::string adbName;
         if (!IdentifyThroughAdb(serial, adbName)) return 0;

@@ -1,6 +1,6 @@
 #include "device/phone_settings.h"
 
-#include <windows.h>
+#include "places/environment.h"
 
 #include <cstdlib>
 
@@ -8,10 +8,7 @@ namespace qel_phone_link {
 namespace {
 
 int FromEnvironment(const wchar_t* name, int fallback) {
-    wchar_t value[32] = {};
-    const DWORD n = GetEnvironmentVariableW(name, value, 32);
-    if (n == 0 || n >= 32) return fallback;
-    const int parsed = _wtoi(value);
+    const int parsed = _wtoi(EnvironmentText(name, 32).c_str());
     return parsed > 0 ? parsed : fallback;
 }
 

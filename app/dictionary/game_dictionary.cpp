@@ -1,6 +1,7 @@
 #include "dictionary/game_dictionary.h"
 
 #include "main/CommonHelper.h"
+#include "places/folders.h"
 
 #include <json/json.h>
 #include <windows.h>
@@ -72,10 +73,5 @@ int ReadDictionaryPageCount(const std::wstring& appsysPath) {
 
 std::wstring DictionaryFolder() {
     const std::wstring folder = CCommonHelper().GetAppDir() + L"\\drv\\";
-    DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        CreateDirectoryW(folder.c_str(), nullptr);
-        attributes = GetFileAttributesW(folder.c_str());
-    }
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? folder : std::wstring();
+    return EnsureFolder(folder) ? folder : std::wstring();
 }

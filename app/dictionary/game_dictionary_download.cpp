@@ -4,6 +4,7 @@
 #include "main/CommonHelper.h"
 #include "main/MD5Checksum.h"
 #include "main/ServiceHosts.h"
+#include "places/program_places.h"
 
 #include <json/json.h>
 #include <windows.h>
@@ -109,7 +110,7 @@ std::string DictionaryPageUrl(const std::string& apiHost, int pageNumber, const 
 }
 
 std::string DictionaryFirstPageUrl() {
-    const std::wstring ini = CCommonHelper().GetAppDir() + L"\\qelSet.ini";
+    const std::wstring ini = SettingsFile();
     wchar_t key[64] = {};
     GetPrivateProfileStringW(L"dictionary", L"key", L"", key, 64, ini.c_str());
     const std::string host = ApiHost();

@@ -1,7 +1,6 @@
 #include "gservices/google_services_texts.h"
 
 #include "main/CommonHelper.h"
-#include "download_engine.h"
 
 #include <cwchar>
 
@@ -10,17 +9,6 @@ namespace {
 const wchar_t kPhoneFolder[] = L"/mnt/sdcard/tobrelin/market/gsf/";
 
 }  // namespace
-
-const wchar_t* GsEngineStateWord(int engineState) {
-    switch (engineState) {
-        case kEngineConnecting: return L"正在连接";
-        case kEngineDownloading: return L"正在下载";
-        case kEnginePaused: return L"下载暂停";
-        case kEngineFinished: return L"下载完成";
-        case kEngineFailed: return L"下载失败";
-        default: return nullptr;
-    }
-}
 
 int GsDownloadPercent(unsigned long long done, unsigned long long total) {
     return total == 0 ? -1 : static_cast<int>(done * 100 / total);

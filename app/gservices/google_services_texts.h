@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The word for a download engine state; null for states that leave the
-// shown word as it is.
-const wchar_t* GsEngineStateWord(int engineState);
 // done × 100 / total, truncated; -1 while the total is unknown.
 int GsDownloadPercent(unsigned long long done, unsigned long long total);
 // "正在下载谷歌服务包...  <done>/<total>  (<percent>%)".

@@ -9,7 +9,8 @@
 #include "adb/adb_runner.h"
 #include "agent/agent_protocol.h"
 #include "agent/agent_provision.h"
-#include "download_engine.h"
+#include "places/program_places.h"
+#include "tasks/engine_transfer.h"
 #include "gservices/google_services_dialog.h"
 #include "gservices/google_services_resource.h"
 #include "gservices/google_services_texts.h"
@@ -32,33 +33,10 @@ const int kPushIdleMs = 60000;
 
 HWND DialogOf(void* param) { return static_cast<HWND>(param); }
 
-bool EnsureFolder(const std::wstring& folder) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
-}
-
-// QelDownload\tool\ under the program folder; empty when it cannot be made.
-std::wstring ToolFolder() {
-    std::wstring folder = CCommonHelper().GetAppDir() + L"\\QelDownload\\";
-    if (!EnsureFolder(folder)) return std::wstring();
-    folder += L"tool\\";
-    return EnsureFolder(folder) ? folder : std::wstring();
-}
-
-int CreateTransfer(const std::string& url, const std::string& folder, const std::string& name, int& id) {
-    auto length = [](const std::string& s) { return static_cast<int>(s.size()); };
-    if (create_continued_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                              name.c_str(), length(name), &id) == 0)
-        return 0;
-    return create_new_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                           name.c_str(), length(name), &id);
-}
-
 void TakeEngineReport(const DownloadEngineTaskInfo& info) {
     std::lock_guard<std::mutex> hold(g_lockGsDownloadStatus);
     GsDownloadStatus& status = *g_pGsDownloadStatus;
-    if (const wchar_t* word = GsEngineStateWord(info.state)) status.stateText = word;
+    if (const wchar_t* word = EngineStateWord(info.state)) status.stateText = word;
     const int percent = GsDownloadPercent(info.completedSize, info.totalSize);
     if (percent >= 0) status.percent = percent;
     status.totalText = GsMegabytes(static_cast<long long>(info.totalSize));
@@ -122,7 +100,7 @@ unsigned __stdcall GsInfoThreadProc(void* param) {
 unsigned __stdcall GsDownloadThreadProc(void* param) {
     const HWND dialog = DialogOf(param);
     CCommonHelper helper;
-    const std::wstring folder = ToolFolder();
+    const std::wstring folder = ProgramDataFolder(L"tool");
     if (folder.empty()) return 0;
     // The package keeps a name of our own whatever the offer's address says.
     const std::wstring path = folder + GsPackageFileName();

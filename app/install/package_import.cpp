@@ -16,6 +16,8 @@
 
 #include "main/CommonHelper.h"
 #include "main/GlobalRecords.h"
+#include "places/folders.h"
+#include "places/program_places.h"
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/detached_thread.h"
@@ -50,19 +52,6 @@ LastingLock& ImportLock() {
 CCommonHelper& Helper() {
     static CCommonHelper helper;
     return helper;
-}
-
-bool EnsureFolder(const std::wstring& path) {
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// "<program>\QelDownload\icon\", or empty when a level cannot be made.
-std::wstring IconFolder() {
-    const std::wstring app = Helper().GetAppDir();
-    if (!EnsureFolder(app + L"\\QelDownload\\") || !EnsureFolder(app + L"\\QelDownload\\icon\\")) return {};
-    return app + L"\\QelDownload\\icon\\";
 }
 
 bool HasPackageRow(ImportJob& job, const CString& packageName) {
@@ -104,7 +93,7 @@ void SaveIconPng(const std::wstring& gpkPath, const std::wstring& iconPath) {
 }
 
 Outcome ImportGpk(ImportJob& job, const std::wstring& path) {
-    const std::wstring icons = IconFolder();
+    const std::wstring icons = ProgramDataFolder(L"icon");
     if (icons.empty()) return Outcome::NoFolder;
     QelGpkSpace::QelGpkInfoElement& info = *g_pGpkInfo;
     ZeroMemory(&info, sizeof info);
@@ -150,7 +139,7 @@ Outcome ImportApk(ImportJob& job, const std::wstring& path) {
         std::lock_guard<std::mutex> hold(CurrentPackageLock());
         if (!AaptParseApkBadging(path.c_str())) return Outcome::Unreadable;
         record = g_CurPackage;
-        const std::wstring icons = IconFolder();
+        const std::wstring icons = ProgramDataFolder(L"icon");
         if (icons.empty()) return Outcome::NoFolder;
         iconPath = ImportIconPath(icons, record.packageName.GetString(), record.versionName.GetString());
         // The icon entry is read from the current record.

@@ -2,6 +2,8 @@
 // vendor ids.
 #include "main/CommonHelper.h"
 
+#include "places/program_places.h"
+
 #include <tlhelp32.h>
 #include <sys/stat.h>
 
@@ -25,13 +27,7 @@ std::string SizeText(double value, const char* unit) {
 
 }  // namespace
 
-std::wstring CCommonHelper::GetAppDir() {
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring full(path);
-    const size_t slash = full.rfind(L'\\');
-    return slash == std::wstring::npos ? full : full.substr(0, slash);
-}
+std::wstring CCommonHelper::GetAppDir() { return ProgramFolder(); }
 
 std::wstring CCommonHelper::GetAdbPath() {
     const std::wstring folder = GetAppDir();

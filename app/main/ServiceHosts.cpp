@@ -1,6 +1,9 @@
 #include "main/ServiceHosts.h"
 
-#include "main/CommonHelper.h"
+#include "places/environment.h"
+#include "places/program_places.h"
+
+#include <windows.h>
 
 #include <cwchar>
 
@@ -20,14 +23,8 @@ const HostSetting kHosts[] = {
     {L"upload", L"upload.tobrelin.com"},
 };
 
-std::wstring EnvironmentHost() {
-    wchar_t value[256] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"QEL_WEB_HOST", value, 256);
-    return n > 0 && n < 256 ? std::wstring(value, n) : std::wstring();
-}
-
 std::wstring ConfiguredHost(const wchar_t* key) {
-    const std::wstring ini = CCommonHelper().GetAppDir() + L"\\qelSet.ini";
+    const std::wstring ini = SettingsFile();
     wchar_t value[256] = L"";
     GetPrivateProfileStringW(L"hosts", key, L"", value, 256, ini.c_str());
     return value;
@@ -43,7 +40,7 @@ std::wstring ChooseHost(const std::wstring& overrideHost, const std::wstring& co
 
 std::wstring ServiceHostText(ServiceHost service) {
     const HostSetting& s = kHosts[static_cast<int>(service)];
-    return ChooseHost(EnvironmentHost(), ConfiguredHost(s.key), s.builtIn);
+    return ChooseHost(EnvironmentText(L"QEL_WEB_HOST", 256), ConfiguredHost(s.key), s.builtIn);
 }
 
 std::wstring ServiceHostUrl(ServiceHost service) { return L"http://" + ServiceHostText(service); }

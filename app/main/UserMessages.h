@@ -34,7 +34,7 @@ enum : UINT {
     UM_TASK_COUNTS = 0x468,
     UM_REMOVE_TASK = 0x46A,           // wParam row record, lParam task id
     UM_ADD_DOWNLOAD = 0x46B,          // wParam: download command
-    UM_DEVICE_EVENT = 0x46D,          // lParam: heap copy of the 262-byte device record; the handler frees it
+    UM_DEVICE_EVENT = 0x46D,          // lParam: a new UsbDeviceRecord; the handler deletes it
     UM_DEVICE_PROPS = 0x46E,
     UM_DEVICE_CONNECTED = 0x46F,
     UM_DEVICE_DISCONNECTED = 0x470,

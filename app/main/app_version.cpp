@@ -1,17 +1,17 @@
 #include "main/QelPhoneManagerDlg.h"
+#include "places/program_places.h"
 
 #include <vector>
 
 CString GetAppFileVersion() {
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring program = ProgramPath();
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &handle);
     if (size == 0) return L"";
     std::vector<unsigned char> info(size);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!GetFileVersionInfoW(path, 0, size, info.data()) ||
+    if (!GetFileVersionInfoW(program.c_str(), 0, size, info.data()) ||
         !VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed)
         return L"";
     CString text;

@@ -6,6 +6,7 @@
 
 #include "main/CommonHelper.h"
 #include "main/ServiceHosts.h"
+#include "places/program_places.h"
 #include "pages/SetDlg.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
@@ -115,7 +116,7 @@ LRESULT CQelPhoneManagerDlg::OnDelayedStart(WPARAM, LPARAM) {
     }
 
     LoadTaskFiles();
-    const std::wstring ini = helper.GetAppDir() + L"\\qelSet.ini";
+    const std::wstring ini = SettingsFile();
     for (int timer = 1; timer <= 4; ++timer) SetTimer(timer, SchedulerTimerMs(ini, timer));
     StartDeviceListenThread();
     if (!g_strPendingDownloadCommand.IsEmpty()) AddOutsideDownloadTask(g_strPendingDownloadCommand);

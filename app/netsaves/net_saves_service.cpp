@@ -7,6 +7,7 @@
 #include "main/ServiceHosts.h"
 #include "netsaves/net_save_texts.h"
 #include "netsaves/save_upload_format.h"
+#include "places/folders.h"
 
 #include <wininet.h>
 
@@ -62,12 +63,6 @@ bool GetFromService(ServiceHost service, const std::wstring& pathAndQuery, size_
         status != 200)
         return false;
     return ReadToEnd(request.handle, cap, reply);
-}
-
-bool EnsureFolder(const std::wstring& folder) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    return CreateDirectoryW(folder.c_str(), nullptr) != 0;
 }
 
 bool WriteWhole(const std::wstring& path, const std::string& bytes) {

@@ -5,7 +5,7 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "main/detached_thread.h"
 #include "dskinlite.h"
-#include "tasks/download_folder.h"
+#include "places/program_places.h"
 #include "tasks/icon_fetch.h"
 #include "saves/local_saves.h"
 #include "netsaves/net_save_texts.h"

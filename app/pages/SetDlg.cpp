@@ -8,6 +8,7 @@
 #include "pages/file_associations.h"
 #include "pages/pages_resource.h"
 #include "pages/settings_file.h"
+#include "places/program_places.h"
 
 #include <shlobj.h>
 
@@ -28,20 +29,6 @@ const SkinnedControlPlace kControls[] = {
     {IDOK, DS_KIND_BUTTON, L"btn_set_ok", 328, 293, 82, 32},
 };
 
-bool EnsureFolder(const std::wstring& folder) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
-}
-
-std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
-
-std::wstring ProgramPath() {
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 }  // namespace
 
 const MessageMap* CSetDlg::GetMessageMap() const {
@@ -60,13 +47,11 @@ BOOL CSetDlg::OnInitDialog() {
 
     // Without its download folders the dialog stays bare: no values, no
     // skin, no layout.
-    std::wstring folder = ProgramFolder() + L"\\QelDownload\\";
-    if (!EnsureFolder(folder)) return FALSE;
-    folder += L"game\\";
-    if (!EnsureFolder(folder)) return FALSE;
+    const std::wstring folder = ProgramDataFolder(L"game");
+    if (folder.empty()) return FALSE;
     g_strSetDownloadFolder = folder.c_str();
 
-    const InstallSettings settings = ReadInstallSettings(SettingsFilePath(ProgramFolder()));
+    const InstallSettings settings = ReadInstallSettings(SettingsFile());
     SetDlgItemText(IDC_SET_FOLDER, settings.savePath.empty() ? folder.c_str() : settings.savePath.c_str());
     CheckDlgButton(settings.autoInstall == 2 ? IDC_SET_AUTO_OFF : IDC_SET_AUTO_ON, BST_CHECKED);
     CheckDlgButton(settings.path == 1 ? IDC_SET_PATH_ONE : IDC_SET_PATH_TWO, BST_CHECKED);
@@ -90,7 +75,7 @@ void CSetDlg::OnBnClickedOk() {
     CString folder;
     GetDlgItemText(IDC_SET_FOLDER, folder);
     if (folder.IsEmpty()) folder = g_strSetDownloadFolder;
-    WriteInstallSettings(SettingsFilePath(ProgramFolder()), pathOne, associate, automatic,
+    WriteInstallSettings(SettingsFile(), pathOne, associate, automatic,
                          std::wstring(folder.GetString()));
     g_bAutoInstall = automatic ? 1 : 0;
 

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-std::wstring SettingsFilePath(const std::wstring& programFolder) { return programFolder + L"\\qelSet.ini"; }
-
 InstallSettings ReadInstallSettings(const std::wstring& iniPath) {
     InstallSettings s;
     s.path = GetPrivateProfileIntW(L"install", L"Path", 0, iniPath.c_str());

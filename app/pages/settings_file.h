@@ -11,7 +11,6 @@ struct InstallSettings {
     std::wstring savePath;  // [download] savepath, at most 260 characters
 };
 
-std::wstring SettingsFilePath(const std::wstring& programFolder);
 InstallSettings ReadInstallSettings(const std::wstring& iniPath);
 // Writes "1" or "2" for each choice and the download folder.
 void WriteInstallSettings(const std::wstring& iniPath, bool pathOne, bool associate, bool automatic,

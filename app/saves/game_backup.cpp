@@ -12,6 +12,7 @@
 #include "agent/agent_protocol.h"
 #include "saves/backup_texts.h"
 #include "device/phone_settings.h"
+#include "places/program_places.h"
 
 #include <atomic>
 #include <climits>
@@ -50,14 +51,6 @@ void TellSaveList(UINT message, LPARAM lParam) {
 // Every request the link could send ends within its connect and reply
 // limits; the wait ends a little after.
 int BackupWaitMs() { return AgentConnectMs() + AgentReplyMs() + kWaitMarginMs; }
-
-bool EnsureFolder(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-    CreateDirectoryW(path.c_str(), nullptr);
-    attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Creates an empty file under the first free name, so that no other backup
 // takes the name before the archive arrives.
@@ -140,9 +133,8 @@ unsigned __stdcall BackupThreadProc(void* param) {
 
 int CQelPhoneManagerDlg::BackupOneGame(const std::string& packageName) {
     CCommonHelper helper;
-    const std::wstring download = helper.GetAppDir() + L"\\QelDownload\\";
-    const std::wstring folder = download + L"gsvfile\\";
-    if (!EnsureFolder(download) || !EnsureFolder(folder)) return 0;
+    const std::wstring folder = ProgramDataFolder(L"gsvfile");
+    if (folder.empty()) return 0;
     // The name goes to the agent as the request's content only; one that
     // cannot be a package is not asked for.
     if (!IsPackageName(packageName)) return 0;

@@ -13,6 +13,8 @@
 #include "main/main_layout.h"
 #include "main/detached_thread.h"
 #include "device/phone_link_state.h"
+#include "places/folders.h"
+#include "places/program_places.h"
 
 #include <commctrl.h>
 
@@ -54,13 +56,6 @@ void PlaceList(HWND dialog, int id) {
         ::MoveWindow(list, kSavesX, kSavesY, kSavesWidth, kSavesHeight, TRUE);
         ::ShowWindow(list, SW_SHOW);
     }
-}
-
-std::wstring SavesFolder() { return CCommonHelper().GetAppDir() + L"\\QelDownload\\gsvfile\\"; }
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // "%Y-%m-%d %H:%M:%S" of the file's last write, local time; empty when the
@@ -158,7 +153,7 @@ void CQelPhoneManagerDlg::OnLocalSavesTab() {
 }
 
 void CQelPhoneManagerDlg::ListLocalSaves() {
-    const std::wstring folder = SavesFolder();
+    const std::wstring folder = ProgramDataPath(L"gsvfile");
     if (!IsFolder(folder)) return;
     m_localSaveList.DeleteAllItems();
     g_vecLocalSaves.clear();
@@ -184,8 +179,7 @@ unsigned __stdcall LocalSavesThreadProc(void* param) {
         ~Running() { --g_nListingsRunning; }
     } running;
     const std::wstring temp = CCommonHelper().GetAppDir() + L"\\temp";
-    CreateDirectoryW(temp.c_str(), nullptr);
-    if (!IsFolder(temp)) return 0;
+    if (!EnsureFolder(temp)) return 0;
     for (const std::wstring& path : job->paths) {
         if (job->listing != g_nListing) break;
         _tagTaskInfo row;

@@ -6,6 +6,7 @@
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
 #include "tasks/download_folder.h"
+#include "places/folders.h"
 
 void CQelPhoneManagerDlg::AddDownloadTask(CString command) {
     const std::wstring text = command.GetString();

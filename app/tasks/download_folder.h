@@ -6,7 +6,3 @@
 
 // With a trailing backslash; empty when the default folder cannot be made.
 std::wstring DownloadFolder();
-bool IsFolder(const std::wstring& path);
-// "QelDownload\<sub>\" under the program folder, made level by level; empty
-// when a level cannot be made.
-std::wstring ProgramDataFolder(const wchar_t* sub);

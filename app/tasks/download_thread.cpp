@@ -11,9 +11,10 @@
 #include "main/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
-#include "download_engine.h"
 #include "tasks/download_folder.h"
+#include "places/folders.h"
 #include "tasks/download_progress.h"
+#include "tasks/engine_transfer.h"
 #include "statistics/download_statistics.h"
 #include "tasks/task_record_lock.h"
 
@@ -35,15 +36,6 @@ std::string Ansi(const std::wstring& text, bool fileName = false) {
     std::string out(n > 0 ? n - 1 : 0, '\0');
     if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], n, fallback, nullptr);
     return out;
-}
-
-int CreateTransfer(const std::string& url, const std::string& folder, const std::string& name, int& id) {
-    auto length = [](const std::string& s) { return static_cast<int>(s.size()); };
-    if (create_continued_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                              name.c_str(), length(name), &id) == 0)
-        return 0;
-    return create_new_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                           name.c_str(), length(name), &id);
 }
 
 void ReportResult(const _tagTaskInfo& task, const DownloadPoller& poller, int result) {
@@ -70,9 +62,7 @@ void PollTransfer(_tagTaskInfo& task, int id, const std::wstring& folder) {
     for (;;) {
         DownloadEngineTaskInfo info{};
         if (query_task_info(id, &info) != 0) return;
-        std::string reported(info.name, info.nameLength > 0 && info.nameLength <= static_cast<int>(sizeof info.name)
-                                             ? info.nameLength
-                                             : 0);
+        const std::string reported = ReportedName(info);
         EnginePoll poll;
         poll.state = info.state;
         poll.total = info.totalSize;

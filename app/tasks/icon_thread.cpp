@@ -12,7 +12,7 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
-#include "tasks/download_folder.h"
+#include "places/program_places.h"
 #include "tasks/icon_fetch.h"
 
 bool IsWebAddress(const CString& url) {

@@ -11,6 +11,7 @@
 #include "dskinlite.h"
 #include "main/main_layout.h"
 #include "main/detached_thread.h"
+#include "places/program_places.h"
 #include "update/setup_signer.h"
 #include "tasks/task_record_lock.h"
 
@@ -25,9 +26,7 @@ bool Has(const CString& text, const wchar_t* word) { return text.Find(word) >= 0
 // signature of this program's own signer vouches for it. A setup without it
 // is deleted so it is never started later by hand.
 bool KeepSetupSignedLikeProgram(const std::wstring& setup) {
-    wchar_t program[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    if (SignedBySameSigner(setup, program)) return true;
+    if (SignedBySameSigner(setup, ProgramPath())) return true;
     DeleteFileW(setup.c_str());
     return false;
 }

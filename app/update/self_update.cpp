@@ -13,7 +13,8 @@
 #include "main/ServiceHosts.h"
 #include "update/UpdateDlg.h"
 #include "main/UserMessages.h"
-#include "download_engine.h"
+#include "places/program_places.h"
+#include "tasks/engine_transfer.h"
 #include "tasks/task_record_lock.h"
 
 namespace {
@@ -26,60 +27,17 @@ volatile LONG g_downloadsRunning = 0;
 
 std::string Ansi(const std::wstring& text) { return CCommonHelper().WideToAnsi(text.c_str()); }
 
-bool EnsureFolder(const std::wstring& path) {
-    CreateDirectoryW(path.c_str(), nullptr);
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// "<program folder>\QelDownload\update\", empty when it cannot be made.
-std::wstring UpdateFolder() {
-    wchar_t program[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring folder(program);
-    folder.erase(folder.rfind(L'\\') + 1);
-    for (const wchar_t* level : {L"QelDownload\\", L"update\\"}) {
-        folder += level;
-        if (!EnsureFolder(folder)) return {};
-    }
-    return folder;
-}
-
-int CreateTransfer(const std::string& url, const std::string& folder, int& id) {
-    auto length = [](const std::string& s) { return static_cast<int>(s.size()); };
-    const int nameLength = static_cast<int>(sizeof kSetupName - 1);
-    if (create_continued_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                              kSetupName, nameLength, &id) == 0)
-        return 0;
-    return create_new_task(url.c_str(), length(url), nullptr, 0, nullptr, 0, folder.c_str(), length(folder),
-                           kSetupName, nameLength, &id);
-}
-
-const wchar_t* StateText(int state) {
-    switch (state) {
-        case kEngineConnecting: return L"正在连接";
-        case kEngineDownloading: return L"正在下载";
-        case kEnginePaused: return L"下载暂停";
-        case kEngineFinished: return L"下载完成";
-        case kEngineFailed: return L"下载失败";
-        default: return nullptr;
-    }
-}
-
 void PollSetupDownload(HWND dialog, int id, const std::wstring& folder) {
     UpdateSpeedMeter speed;
     for (;;) {
         DownloadEngineTaskInfo info{};
         if (query_task_info(id, &info) != 0) return;
-        const int nameLength = info.nameLength > 0 && info.nameLength <= static_cast<int>(sizeof info.name)
-                                   ? info.nameLength
-                                   : 0;
-        const std::wstring name = CCommonHelper().AnsiToWide(std::string(info.name, nameLength).c_str());
+        const std::wstring name = CCommonHelper().AnsiToWide(ReportedName(info).c_str());
         const std::wstring detail = speed.Sample(info.receivedSize, GetTickCount());
         {
             TaskRecordLock hold;
             g_pUpdateTask->filePath = (folder + name).c_str();
-            if (const wchar_t* state = StateText(info.state)) g_pUpdateTask->state = state;
+            if (const wchar_t* state = EngineStateWord(info.state)) g_pUpdateTask->state = state;
             if (info.state == kEngineFinished) g_pUpdateTask->downloading = 0;
             if (info.totalSize != 0)
                 g_pUpdateTask->percent = static_cast<int>(info.completedSize * 100 / info.totalSize);
@@ -129,14 +87,14 @@ unsigned __stdcall UpdateCheckThreadProc(void* param) {
 unsigned __stdcall SelfUpdateDownloadThreadProc(void* param) {
     InterlockedIncrement(&g_downloadsRunning);
     HWND dialog = static_cast<HWND>(param);
-    const std::wstring folder = UpdateFolder();
+    const std::wstring folder = ProgramDataFolder(L"update");
     CString url;
     {
         TaskRecordLock hold;
         url = g_pUpdateTask->url;
     }
     int id = 0;
-    if (!folder.empty() && CreateTransfer(Ansi(url.GetString()), Ansi(folder), id) == 0) {
+    if (!folder.empty() && CreateTransfer(Ansi(url.GetString()), Ansi(folder), kSetupName, id) == 0) {
         {
             TaskRecordLock hold;
             g_pUpdateTask->downloading = 1;

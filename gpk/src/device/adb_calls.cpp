@@ -6,8 +6,9 @@
 #include "core/settings.h"
 #include "device/adb_outcomes.h"
 
+#include "child_process/child_process.h"
+
 #include <atomic>
-#include <vector>
 
 namespace qel_gpk {
 namespace {
@@ -15,79 +16,6 @@ namespace {
 std::atomic<int> g_lastError{-1};
 std::atomic<int> g_cancelled{0};
 std::atomic<int> g_busy{0};
-
-const DWORD kPipeSize = 1024;
-
-// Both ends of one anonymous pipe; the parent's end is not inherited.
-struct Pipe {
-    HANDLE parent = nullptr;
-    HANDLE child = nullptr;
-    ~Pipe() {
-        CloseChild();
-        if (parent) CloseHandle(parent);
-    }
-    void CloseChild() {
-        if (child) CloseHandle(child);
-        child = nullptr;
-    }
-    bool Create(bool childReads) {
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE read = nullptr, write = nullptr;
-        if (!CreatePipe(&read, &write, &inherit, kPipeSize)) return false;
-        parent = childReads ? write : read;
-        child = childReads ? read : write;
-        return SetHandleInformation(parent, HANDLE_FLAG_INHERIT, 0) != 0;
-    }
-};
-
-// Appends what waits in the pipe; false once the pipe is broken or gone.
-bool DrainPipe(HANDLE pipe, std::string& text) {
-    DWORD waiting = 0;
-    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) return false;
-    while (waiting > 0) {
-        char chunk[1024] = {};
-        DWORD read = 0;
-        if (!ReadFile(pipe, chunk, waiting < 1023 ? waiting : 1023, &read, nullptr) || read == 0) break;
-        text.append(chunk, read);
-        WriteDiagnostic(std::string(chunk, read).c_str());
-        waiting -= read;
-    }
-    return true;
-}
-
-bool HasExited(HANDLE process) {
-    DWORD code = 0;
-    return !GetExitCodeProcess(process, &code) || code != STILL_ACTIVE;
-}
-
-// Reads standard output and standard error side by side, so the child never
-// stalls on a full pipe, until the child has ended and both are drained.
-// Returns true when the idle time-out ended the reading.
-bool ReadChildOutput(HANDLE process, HANDLE out, HANDLE err, int idleMs, std::string& outText,
-                     std::string& errText) {
-    bool outOpen = true, errOpen = true;
-    ULONGLONG lastOutput = GetTickCount64();
-    while (!AdbCancelled()) {
-        // Taken before the drain: whatever the child printed before it ended
-        // is in the pipes by now.
-        const bool exited = HasExited(process);
-        const size_t before = outText.size() + errText.size();
-        if (outOpen) outOpen = DrainPipe(out, outText);
-        if (errOpen) errOpen = DrainPipe(err, errText);
-        if (outText.size() + errText.size() != before) {
-            lastOutput = GetTickCount64();
-            continue;
-        }
-        if (exited || (!outOpen && !errOpen)) return false;
-        if (idleMs >= 0 && GetTickCount64() - lastOutput >= static_cast<ULONGLONG>(idleMs)) {
-            KillAdbServer();
-            SetAdbLastError(kLastErrorIdleTimeout);
-            return true;
-        }
-        Sleep(10);
-    }
-    return false;
-}
 
 void WaitWhileBusy(int idleMs) {
     if (idleMs == kKillServerIdleMs) return;
@@ -116,40 +44,26 @@ int ExecuteAdbCommand(const std::wstring& commandLine, int& errorClass, std::str
     if (AdbCancelled() || commandLine.empty()) return 0;
     WaitWhileBusy(idleMs);
     g_busy = 1;
-    std::string outText, errText;
-    Pipe out, in, err;
-    int started = 0;
-    if (out.Create(false) && in.Create(true) && err.Create(false)) {
-        STARTUPINFOW startup = {};
-        GetStartupInfoW(&startup);
-        startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        startup.hStdInput = in.child;
-        startup.hStdOutput = out.child;
-        startup.hStdError = err.child;
-        PROCESS_INFORMATION process = {};
-        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-        line.push_back(L'\0');
-        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &process) != 0;
-        if (started) {
-            WriteDiagnostic(commandLine.c_str());
-            // Only the child holds its ends now, so they break when it ends.
-            out.CloseChild();
-            in.CloseChild();
-            err.CloseChild();
-            const bool timedOut = ReadChildOutput(process.hProcess, out.parent, err.parent, idleMs, outText, errText);
-            // kill-server cannot reach a child that never started talking.
-            if (timedOut) TerminateProcess(process.hProcess, 1);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            if (outText.empty()) outText.swap(errText);
-            int lastError = AdbLastError();
-            errorClass = ClassifyAdbOutput(outText, timedOut, lastError);
-            SetAdbLastError(lastError);
-        }
+    qel_child_process::ChildRun run;
+    run.idleMs = idleMs;
+    run.onStarted = [&] { WriteDiagnostic(commandLine.c_str()); };
+    run.onPiece = [](const char* bytes, size_t size) { WriteDiagnostic(std::string(bytes, size).c_str()); };
+    run.stop = AdbCancelled;
+    run.onIdle = [](HANDLE process) {
+        KillAdbServer();
+        SetAdbLastError(kLastErrorIdleTimeout);
+        // kill-server cannot reach a child that never started talking.
+        TerminateProcess(process, 1);
+    };
+    qel_child_process::ChildOutput child = qel_child_process::RunHiddenChild(commandLine, run);
+    const int started = child.started != 0;
+    if (started) {
+        if (child.out.empty()) child.out.swap(child.err);
+        int lastError = AdbLastError();
+        errorClass = ClassifyAdbOutput(child.out, child.timedOut, lastError);
+        SetAdbLastError(lastError);
     }
-    output = outText;
+    output = child.out;
     g_busy = 0;
     return started;
 }

@@ -3,7 +3,7 @@
 // the agent's codes and what goes to the phone.
 #include "main/GlobalRecords.h"
 #include "main/MD5Checksum.h"
-#include "download_engine.h"
+#include "tasks/engine_transfer.h"
 #include "gservices/google_services_texts.h"
 #include "gservices/gs_query.h"
 
@@ -54,7 +54,7 @@ TEST(GsDownloadTexts, StateWordsPercentAndProgressLine) {
                  {kEngineFinished, L"下载完成"},   {kEngineFailed, L"下载失败"},      {1, nullptr},
                  {13, nullptr}};
     for (const auto& w : words) {
-        const wchar_t* word = GsEngineStateWord(w.state);
+        const wchar_t* word = EngineStateWord(w.state);
         EXPECT_EQ(w.word ? std::wstring(w.word) : L"(none)", word ? std::wstring(word) : L"(none)") << w.state;
     }
     EXPECT_EQ(33, GsDownloadPercent(1, 3));

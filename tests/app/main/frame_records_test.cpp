@@ -4,6 +4,7 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"
 #include "main/close_cleanup.h"
+#include "device/usb_device_record.h"
 
 #include "test_files.h"
 
@@ -156,8 +157,9 @@ TEST(UsbEngineCallBack, DeviceRecordReachesTheMainWindowBounded) {
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, window, UM_DEVICE_EVENT, UM_DEVICE_EVENT, PM_REMOVE));
     EXPECT_EQ(0u, msg.wParam);
-    std::unique_ptr<unsigned char[]> block(reinterpret_cast<unsigned char*>(msg.lParam));
-    const char* record = reinterpret_cast<const char*>(block.get());
+    const std::unique_ptr<UsbDeviceRecord> posted(reinterpret_cast<UsbDeviceRecord*>(msg.lParam));
+    const unsigned char* block = reinterpret_cast<const unsigned char*>(posted.get());
+    const char* record = reinterpret_cast<const char*>(block);
     EXPECT_EQ(std::string(99, 'x'), record);
     EXPECT_STREQ("手机", record + 100);
     EXPECT_EQ(std::string(59, 'x'), record + 200);

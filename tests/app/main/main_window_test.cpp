@@ -7,6 +7,7 @@
 #include "pages/HomeChildDlg.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_folder.h"
+#include "device/usb_device_record.h"
 #include "main_window_fixture.h"
 #include "test_files.h"
 
@@ -320,10 +321,10 @@ TEST_F(MainWindow, ConnectingPopupIsPaintedBeforeTheConnectRequest) {
     HWND popup = s_dialog->m_connectDlg->m_hWnd;
     ConnectWatch::popup = popup;
     PVOID watch = AddVectoredExceptionHandler(1, &ConnectWatch::OnTrace);
-    auto* record = new unsigned char[262]();
-    std::strcpy(reinterpret_cast<char*>(record), "4df1e80e3cd26ff3");
-    std::strcpy(reinterpret_cast<char*>(record) + 200, "4df1e80e3cd26ff3");
-    record[260] = 1;
+    auto* record = new UsbDeviceRecord{};
+    std::strcpy(record->deviceId, "4df1e80e3cd26ff3");
+    std::strcpy(record->serial, "4df1e80e3cd26ff3");
+    record->present = 1;
     SendMessageW(Main(), UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(record));
     RemoveVectoredExceptionHandler(watch);
 

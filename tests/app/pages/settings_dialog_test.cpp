@@ -9,6 +9,7 @@
 #include "pages/file_associations.h"
 #include "pages/pages_resource.h"
 #include "pages/settings_file.h"
+#include "places/program_places.h"
 
 #include <gtest/gtest.h>
 

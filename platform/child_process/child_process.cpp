@@ -1,22 +1,23 @@
-#include "adb/child_output.h"
+#include "child_process/child_process.h"
 
+#include <cstring>
 #include <vector>
 
-namespace qel_phone_link {
+namespace qel_child_process {
 namespace {
 
 const DWORD kPipeBytes = 1024;
 const DWORD kPieceBytes = 1023;
 const DWORD kPollMs = 10;
 
-// One anonymous pipe; the program's end is not inherited, and the child's
+// One anonymous pipe; the caller's end is not inherited, and the child's
 // end is closed once the child holds it, so the pipe breaks when it ends.
 struct Pipe {
-    HANDLE program = nullptr;
+    HANDLE caller = nullptr;
     HANDLE child = nullptr;
     ~Pipe() {
         CloseChild();
-        if (program) CloseHandle(program);
+        if (caller) CloseHandle(caller);
     }
     void CloseChild() {
         if (child) CloseHandle(child);
@@ -26,15 +27,14 @@ struct Pipe {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE read = nullptr, write = nullptr;
         if (!CreatePipe(&read, &write, &inherit, kPipeBytes)) return false;
-        program = childReads ? write : read;
+        caller = childReads ? write : read;
         child = childReads ? read : write;
-        return SetHandleInformation(program, HANDLE_FLAG_INHERIT, 0) != 0;
+        return SetHandleInformation(caller, HANDLE_FLAG_INHERIT, 0) != 0;
     }
 };
 
-// Appends what waits in the pipe, each piece up to a zero byte in it;
-// false once the pipe is broken and empty.
-bool DrainPipe(HANDLE pipe, std::string& text, bool& gotAny) {
+// Appends what waits in the pipe; false once the pipe is broken and empty.
+bool DrainPipe(HANDLE pipe, const ChildRun& run, std::string& text, bool& gotAny) {
     DWORD waiting = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) return false;
     while (waiting > 0) {
@@ -43,7 +43,9 @@ bool DrainPipe(HANDLE pipe, std::string& text, bool& gotAny) {
         if (!ReadFile(pipe, piece, waiting < kPieceBytes ? waiting : kPieceBytes, &read, nullptr) || read == 0)
             break;
         gotAny = true;
-        text += piece;
+        const std::size_t kept = run.textPieces ? std::strlen(piece) : read;
+        text.append(piece, kept);
+        if (run.onPiece) run.onPiece(piece, kept);
         waiting -= read;
     }
     return true;
@@ -54,25 +56,24 @@ bool HasEnded(HANDLE process) {
     return !GetExitCodeProcess(process, &code) || code != STILL_ACTIVE;
 }
 
-void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, int idleMs, ChildOutput& result,
-                 const std::function<void(HANDLE)>& onIdle) {
+void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, const ChildRun& run, ChildOutput& result) {
     bool outOpen = true, errOpen = err != nullptr;
     ULONGLONG lastOutput = GetTickCount64();
-    for (;;) {
+    while (!(run.stop && run.stop())) {
         // Taken before the drain: what the child printed before it ended is
         // in the pipes by now.
         const bool ended = HasEnded(process);
         bool gotAny = false;
-        if (outOpen) outOpen = DrainPipe(out, result.out, gotAny);
-        if (errOpen) errOpen = DrainPipe(err, result.err, gotAny);
+        if (outOpen) outOpen = DrainPipe(out, run, result.out, gotAny);
+        if (errOpen) errOpen = DrainPipe(err, run, result.err, gotAny);
         if (gotAny) {
             lastOutput = GetTickCount64();
             continue;
         }
         if (ended || (!outOpen && !errOpen)) return;
-        if (GetTickCount64() - lastOutput >= static_cast<ULONGLONG>(idleMs)) {
+        if (run.idleMs >= 0 && GetTickCount64() - lastOutput >= static_cast<ULONGLONG>(run.idleMs)) {
             result.timedOut = true;
-            if (onIdle) onIdle(process);
+            if (run.onIdle) run.onIdle(process);
             return;
         }
         Sleep(kPollMs);
@@ -81,31 +82,31 @@ void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, int idleMs, ChildOutput
 
 }  // namespace
 
-ChildOutput RunHiddenChild(const std::wstring& commandLine, int idleMs, bool mergeErrors,
-                           const std::function<void(HANDLE process)>& onIdle) {
+ChildOutput RunHiddenChild(const std::wstring& commandLine, const ChildRun& run) {
     ChildOutput result;
     Pipe out, in, err;
-    if (!out.Create(false) || !in.Create(true) || (!mergeErrors && !err.Create(false))) return result;
+    if (!out.Create(false) || !in.Create(true) || (!run.mergeErrors && !err.Create(false))) return result;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     startup.hStdInput = in.child;
     startup.hStdOutput = out.child;
-    startup.hStdError = mergeErrors ? out.child : err.child;
+    startup.hStdError = run.mergeErrors ? out.child : err.child;
     PROCESS_INFORMATION process = {};
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     result.started =
         CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     if (!result.started) return result;
+    if (run.onStarted) run.onStarted();
     out.CloseChild();
     in.CloseChild();
     err.CloseChild();
-    ReadOutputs(process.hProcess, out.program, err.program, idleMs, result, onIdle);
+    ReadOutputs(process.hProcess, out.caller, err.caller, run, result);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return result;
 }
 
-}  // namespace qel_phone_link
+}  // namespace qel_child_process
