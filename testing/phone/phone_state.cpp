@@ -243,7 +243,10 @@ bool PhoneStore::Init() const {
     return ok && WriteWholeFile(LogPath(), "") && SaveUnlocked(state);
 }
 
+// Under the folder's lock: Wine appends by finding the file's end and then
+// writing there, so two tools logging at once could write over each other's line.
 void PhoneStore::AppendLog(const std::string& tool, const std::string& text) const {
+    FolderLock lock(mutexName_);
     AppendToFile(LogPath(), LogTime() + "\t" + tool + "\t" + text + "\r\n");
 }
 

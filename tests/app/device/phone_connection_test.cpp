@@ -135,7 +135,7 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EnsureAgentAppThreadProc(s_dialog);
     const std::vector<std::string> calls = CallsOf(*s_phone, "adb");
     const auto uninstall = std::find(calls.begin(), calls.end(), "uninstall com.tobrelin.market");
-    ASSERT_NE(calls.end(), uninstall);
+    ASSERT_NE(calls.end(), uninstall) << testing::PrintToString(calls);
     // The USB engine's own device queries may come between.
     const auto install = std::find_if(uninstall, calls.end(), [](const std::string& call) {
         return call.compare(0, 11, "install -r ") == 0;
