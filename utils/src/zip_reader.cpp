@@ -1,6 +1,7 @@
 // minizip over the shared read layer, so wide (Chinese) paths open.
 #include "zip_reader.h"
 
+#include "crc32_fold.h"
 #include "entry_stream.h"
 
 #include <windows.h>
@@ -100,11 +101,11 @@ bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
 char* ZipReader::ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail) {
     const unsigned kPiece = 1u << 20;
     char* bytes = static_cast<char*>(zeroTail ? calloc(size + zeroTail, 1) : malloc(size));
-    uLong sum = crc32(0L, Z_NULL, 0);
+    unsigned long sum = 0;
     for (unsigned done = 0; bytes && done < size;) {
         const unsigned n = size - done < kPiece ? size - done : kPiece;
         if (!zip_io::ReadAt(raw_, offset + done, bytes + done, n)) break;
-        sum = crc32(sum, reinterpret_cast<const Bytef*>(bytes + done), n);
+        sum = Crc32(sum, bytes + done, n);
         done += n;
         if (done == size && sum == crc) return bytes;
     }
