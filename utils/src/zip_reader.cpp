@@ -59,7 +59,7 @@ ZipReader::ZipReader(const wchar_t* path) { file_ = zip_io::OpenForReading(path,
 
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
-    free(block_);
+    free(piece_);
     free(rawPiece_);
 }
 
@@ -162,25 +162,29 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
     unz_file_info64 info;
     if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
+    if (!piece_) piece_ = static_cast<char*>(malloc(kBlockSize * kBlocksPerWrite));
     if (!rawPiece_) rawPiece_ = static_cast<unsigned char*>(malloc(kRawPieceSize));
-    if (!block_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
+    if (!piece_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
     EntryStream entry(file_, raw_, rawPiece_, kRawPieceSize);
     if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
-    for (;;) {
-        int n = entry.Read(block_, kBlockSize);
-        if (n == 0) break;
-        DWORD written = 0;
-        if (n < 0 || !WriteFile(out, block_, static_cast<DWORD>(n), &written, nullptr) ||
-            written != static_cast<DWORD>(n)) {
-            ok = false;
-            break;
+    // Blocks are inflated into one piece and written together: under Wine a
+    // write costs well beyond its system call.
+    for (bool ended = false; ok && !ended;) {
+        unsigned blocks = 0, filled = 0;
+        for (; blocks < kBlocksPerWrite; ++blocks) {
+            const int n = entry.Read(piece_ + filled, kBlockSize);
+            ok = n >= 0;
+            ended = n <= 0;
+            if (ended) break;
+            filled += static_cast<unsigned>(n);
         }
-        if (afterBlock) afterBlock();
+        DWORD written = 0;
+        ok = ok && (filled == 0 || (WriteFile(out, piece_, filled, &written, nullptr) && written == filled));
+        for (unsigned i = 0; ok && afterBlock && i < blocks; ++i) afterBlock();
     }
     if (ok) SetEntryTime(out, info.dosDate);
     CloseHandle(out);
