@@ -341,6 +341,21 @@ TEST_F(DamagedApk, OversizedTableEntriesResolveToNothing) {
     FreeApkInfo(&info);
 }
 
+// A table string whose UTF-8 ends inside a character reads as no string:
+// the application's label is then the launchable activity's.
+TEST_F(DamagedApk, TableStringCutInsideACharacterReadsAsNothing) {
+    const std::string appName = "\xE6\xBC\x94\xE7\xA4\xBA\xE6\xB8\xB8\xE6\x88\x8F";  // 演示游戏
+    std::string table = table_;
+    const size_t at = table.find(appName);
+    ASSERT_NE(at, std::string::npos);
+    table[at + 9] = '\xF0';  // the last character's lead byte, now of four bytes
+    QelGpkInfoElement info;
+    ASSERT_TRUE(Read(manifest_, table, info));
+    EXPECT_STREQ(info.label, L"主界面");
+    EXPECT_STREQ(info.updateInfo.versionName, L"正式版1.2");
+    FreeApkInfo(&info);
+}
+
 // A large table stored as it stands is read where it lies in the file, yet
 // as a read would: its checksum counts, and reads past its end (entry sizes
 // pointing beyond it) meet zeros rather than the file's next entry or the

@@ -1,6 +1,7 @@
 #include "package/apk_manifest.h"
 
 #include <androidfw/ResourceTypes.h>
+#include <utils/Unicode.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,24 @@ void CopyCut(wchar_t* field, size_t width, const Text& text) {
     field[n] = L'\0';
 }
 
+// A string of one of the table's pools. A pool of UTF-8 asked for UTF-16
+// keeps a pointer for every string it holds (megabytes for a large table),
+// which its destructor walks whole; so those strings are converted here.
+Text PoolText(const android::ResStringPool& pool, size_t index) {
+    size_t len = 0;
+    if (!pool.isUTF8()) {
+        const char16_t* text = pool.stringAt(index, &len);
+        return text ? Text(text, len) : Text();
+    }
+    const uint8_t* utf8 = reinterpret_cast<const uint8_t*>(pool.string8At(index, &len));
+    const ssize_t units = utf8 ? utf8_to_utf16_length(utf8, len) : -1;
+    if (units <= 0) return Text();
+    Text text(units + 1, u'\0');  // the conversion ends it with a zero
+    utf8_to_utf16(utf8, len, &text[0], text.size());
+    text.resize(units);
+    return text;
+}
+
 // Attribute reads of the current element. A value of the wrong type counts as
 // absent; `wrongType` tells the two apart where the walker needs it.
 class Attributes {
@@ -95,8 +114,7 @@ public:
         }
         ssize_t block = table_.resolveReference(&value, 0);
         if (block < 0 || value.dataType != Res_value::TYPE_STRING) return Text();
-        const char16_t* text = table_.valueToString(&value, (size_t)block, nullptr, &len);
-        return text ? Text(text, len) : Text();
+        return PoolText(*table_.getTableStringBlock((size_t)block), value.data);
     }
 
     Text Resolved(uint32_t resId) const { return Resolved(IndexOf(resId)); }

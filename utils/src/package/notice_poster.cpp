@@ -2,6 +2,16 @@
 
 namespace qel_internal {
 
+namespace {
+
+// The thread takes the notices in bursts of about this many, none held
+// longer than kGatherMs, so that the unpack wakes it once per burst rather
+// than once per block.
+const size_t kBurst = 32;
+const DWORD kGatherMs = 20;
+
+}  // namespace
+
 NoticePoster::NoticePoster() {
     InitializeSRWLock(&lock_);
     InitializeConditionVariable(&changed_);
@@ -25,13 +35,18 @@ void NoticePoster::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     AcquireSRWLockExclusive(&lock_);
     queue_.push_back(Notice{window, message, wParam, lParam});
+    // The thread wakes for the first notice and then for a whole burst.
+    const bool wake = queue_.size() == 1 || queue_.size() >= kBurst;
     ReleaseSRWLockExclusive(&lock_);
-    WakeAllConditionVariable(&changed_);
+    if (wake) WakeAllConditionVariable(&changed_);
 }
 
 void NoticePoster::Flush() {
     AcquireSRWLockExclusive(&lock_);
+    flushing_ = true;
+    WakeAllConditionVariable(&changed_);
     while (!queue_.empty() || posting_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    flushing_ = false;
     ReleaseSRWLockExclusive(&lock_);
 }
 
@@ -44,12 +59,14 @@ void NoticePoster::PostQueued() {
     AcquireSRWLockExclusive(&lock_);
     for (;;) {
         while (queue_.empty() && !stopping_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+        if (queue_.size() < kBurst && !stopping_ && !flushing_)
+            SleepConditionVariableSRW(&changed_, &lock_, kGatherMs, 0);
         if (queue_.empty()) break;
-        const Notice notice = queue_.front();
-        queue_.pop_front();
+        std::deque<Notice> burst;
+        burst.swap(queue_);
         posting_ = true;
         ReleaseSRWLockExclusive(&lock_);
-        PostMessageW(notice.window, notice.message, notice.wParam, notice.lParam);
+        for (const Notice& notice : burst) PostMessageW(notice.window, notice.message, notice.wParam, notice.lParam);
         AcquireSRWLockExclusive(&lock_);
         posting_ = false;
         WakeAllConditionVariable(&changed_);

@@ -17,8 +17,9 @@ public:
     NoticePoster(const NoticePoster&) = delete;
     NoticePoster& operator=(const NoticePoster&) = delete;
 
-    // Queues the message for posting, in order; the thread starts with the
-    // first one (without it the message is posted here).
+    // Queues the message for posting, in order and within some 20 ms; the
+    // thread starts with the first one (without it the message is posted
+    // here).
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // Returns once everything queued has been posted.
     void Flush();
@@ -38,6 +39,7 @@ private:
     CONDITION_VARIABLE changed_;
     std::deque<Notice> queue_;
     bool posting_ = false;
+    bool flushing_ = false;
     bool stopping_ = false;
     HANDLE thread_ = nullptr;
 };

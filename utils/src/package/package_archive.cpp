@@ -2,10 +2,9 @@
 // package kind told by a file's entries.
 #include "QelUtils.h"
 #include "core/no_throw.h"
+#include "zip/crc32_fold.h"
 #include "zip/mapped_bytes.h"
 #include "zip/zip_reader.h"
-
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +35,7 @@ void* ReadTable(ZipReader& zip, const wchar_t* apkPath, unsigned& size) {
     unsigned stored = 0;
     if (zip.CurrentStoredSpan(offset, stored, crc) && stored >= kMappedTableMin) {
         char* view = qel_internal::MapWithZeroTail(apkPath, offset, stored, QelGpkSpace::kApkTableZeroTail);
-        if (view && crc32(0L, reinterpret_cast<const Bytef*>(view), stored) == crc) {
+        if (view && qel_internal::Crc32(0, view, stored) == crc) {
             size = stored;
             return view;
         }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "zip/crc32_fold.h"
+
 namespace qel_internal {
 
 EntryStream::EntryStream(void* zip, zip_io::CachedFile* file, unsigned char* input, unsigned inputSize)
@@ -21,7 +23,7 @@ EntryStream::EntryStream(void* zip, zip_io::CachedFile* file, unsigned char* inp
     deflated_ = info.compression_method == Z_DEFLATED;
     declared_ = info.uncompressed_size;
     crcWanted_ = info.crc;
-    crc_ = crc32(0L, Z_NULL, 0);
+    crc_ = 0;
     if (deflated_ && inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
         unzCloseCurrentFile(zip_);
         return;
@@ -79,7 +81,7 @@ int EntryStream::Read(char* out, unsigned size) {
     if (n == 0) return Finish();
     produced_ += n;
     if (produced_ > declared_) return -1;
-    crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), n);
+    crc_ = Crc32(crc_, out, n);
     return static_cast<int>(n);
 }
 

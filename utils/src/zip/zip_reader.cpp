@@ -1,6 +1,7 @@
 // minizip over the shared read layer, so wide (Chinese) paths open.
 #include "zip/zip_reader.h"
 
+#include "zip/crc32_fold.h"
 #include "zip/entry_stream.h"
 
 #include <windows.h>
@@ -58,7 +59,7 @@ ZipReader::ZipReader(const wchar_t* path) { file_ = zip_io::OpenForReading(path,
 
 ZipReader::~ZipReader() {
     if (file_) unzClose(file_);
-    free(block_);
+    free(piece_);
     free(rawPiece_);
 }
 
@@ -100,11 +101,11 @@ bool ZipReader::CurrentInfo(ZipEntryInfo& entry) {
 char* ZipReader::ReadStored(unsigned long long offset, unsigned size, unsigned long crc, unsigned zeroTail) {
     const unsigned kPiece = 1u << 20;
     char* bytes = static_cast<char*>(zeroTail ? calloc(size + zeroTail, 1) : malloc(size));
-    uLong sum = crc32(0L, Z_NULL, 0);
+    unsigned long sum = 0;
     for (unsigned done = 0; bytes && done < size;) {
         const unsigned n = size - done < kPiece ? size - done : kPiece;
         if (!zip_io::ReadAt(raw_, offset + done, bytes + done, n)) break;
-        sum = crc32(sum, reinterpret_cast<const Bytef*>(bytes + done), n);
+        sum = Crc32(sum, bytes + done, n);
         done += n;
         if (done == size && sum == crc) return bytes;
     }
@@ -161,25 +162,29 @@ bool ZipReader::ExtractCurrent(const std::wstring& target, const std::function<v
     unz_file_info64 info;
     if (!file_ || unzGetCurrentFileInfo64(file_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    if (!block_) block_ = static_cast<char*>(malloc(kBlockSize));
+    if (!piece_) piece_ = static_cast<char*>(malloc(kBlockSize * kBlocksPerWrite));
     if (!rawPiece_) rawPiece_ = static_cast<unsigned char*>(malloc(kRawPieceSize));
-    if (!block_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
+    if (!piece_ || !rawPiece_ || !folders_.MakeParentsOf(target)) return false;
     EntryStream entry(file_, raw_, rawPiece_, kRawPieceSize);
     if (!entry.IsOpen()) return false;
     HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
-    for (;;) {
-        int n = entry.Read(block_, kBlockSize);
-        if (n == 0) break;
-        DWORD written = 0;
-        if (n < 0 || !WriteFile(out, block_, static_cast<DWORD>(n), &written, nullptr) ||
-            written != static_cast<DWORD>(n)) {
-            ok = false;
-            break;
+    // Blocks are inflated into one piece and written together: under Wine a
+    // write costs well beyond its system call.
+    for (bool ended = false; ok && !ended;) {
+        unsigned blocks = 0, filled = 0;
+        for (; blocks < kBlocksPerWrite; ++blocks) {
+            const int n = entry.Read(piece_ + filled, kBlockSize);
+            ok = n >= 0;
+            ended = n <= 0;
+            if (ended) break;
+            filled += static_cast<unsigned>(n);
         }
-        if (afterBlock) afterBlock();
+        DWORD written = 0;
+        ok = ok && (filled == 0 || (WriteFile(out, piece_, filled, &written, nullptr) && written == filled));
+        for (unsigned i = 0; ok && afterBlock && i < blocks; ++i) afterBlock();
     }
     if (ok) SetEntryTime(out, info.dosDate);
     CloseHandle(out);

@@ -21,8 +21,10 @@ struct ZipEntryInfo {
 
 class ZipReader {
 public:
-    // Extraction streams entries in blocks of this size.
+    // Extraction streams entries in blocks of this size,
     static const unsigned kBlockSize = 16384;
+    // writes them in pieces of up to this many blocks,
+    static const unsigned kBlocksPerWrite = 16;
     // and reads their raw bytes in pieces of this size.
     static const unsigned kRawPieceSize = 256 * 1024;
 
@@ -47,9 +49,9 @@ public:
     // reads; its checksum is left to the caller.
     bool CurrentStoredSpan(unsigned long long& offset, unsigned& size, unsigned long& crc);
     // Writes the current entry to target (created or replaced) and gives it
-    // the entry's time; afterBlock runs once per block written. An entry
-    // whose bytes differ from its declared size or checksum fails, and a
-    // failed extraction leaves no file behind.
+    // the entry's time; afterBlock runs once per block, after the write that
+    // holds it. An entry whose bytes differ from its declared size or
+    // checksum fails, and a failed extraction leaves no file behind.
     bool ExtractCurrent(const std::wstring& target, const std::function<void()>& afterBlock);
     // Creates the folders above path, each folder once per archive; made,
     // when given, receives each folder this call created, outermost first.
@@ -64,7 +66,7 @@ private:
     zip_io::CachedFile* raw_ = nullptr;  // the file under file_
     zip_io::ZipEntryIndex index_;
     FolderMaker folders_;
-    char* block_ = nullptr;
+    char* piece_ = nullptr;  // kBlocksPerWrite blocks
     unsigned char* rawPiece_ = nullptr;
 };
 
