@@ -1,6 +1,6 @@
 #include "adb/aapt_runner.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "adb/adb_texts.h"
 #include "adb/badging_text.h"

@@ -1,8 +1,8 @@
 // The request link to the phone-side agent: one thread and one connection
 // per request, the reply handled by its event.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_texts.h"
 #include "agent/agent_protocol.h"

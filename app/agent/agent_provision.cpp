@@ -1,9 +1,9 @@
 // Before the agent is asked anything, its app must be on the phone, recent
 // enough and running: the threads that see to it and send the two basic
 // requests, and the handler that sends other threads' requests.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"
 #include "agent/agent_provision.h"

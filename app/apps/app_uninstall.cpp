@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "apps/UninstallDlg.h"
 #include "main/UserMessages.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "device/phone_link_state.h"
 

@@ -3,7 +3,7 @@
 // loading picture. All on the user-interface thread.
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "pages/HomeChildDlg.h"
 #include "apps/app_list_order.h"
 #include "dskinlite.h"

@@ -1,7 +1,7 @@
 // The USB engine's device notices turned into a connected phone: the
 // listen thread, the device-event handler, the connected and disconnected
 // handlers and the status display with its statistics event.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "device/ConnectDialog.h"
 #include "adb/adb_commands.h"

@@ -1,9 +1,9 @@
 // What the program learns about a connected phone: the identity through
 // adb on the user-interface thread, the properties and the agent's phone
 // information on a thread per connection, and the home panel's phone part.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "pages/HomeChildDlg.h"
 #include "adb/adb_commands.h"
 #include "dskinlite.h"

@@ -1,6 +1,6 @@
 #include "device/phone_services.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // The game dictionary's worker threads and what the main window does with
 // their messages: pages are loaded after every app list, fetched from the
 // web service once per run, and matched to the installed apps by package.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "dictionary/game_dictionary.h"
 #include "dictionary/game_dictionary_download.h"
 #include "device/phone_link_state.h"

@@ -1,6 +1,6 @@
 #include "dictionary/game_dictionary.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "places/folders.h"
 
 #include <json/json.h>

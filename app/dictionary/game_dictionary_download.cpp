@@ -1,8 +1,8 @@
 #include "dictionary/game_dictionary_download.h"
 
 #include "dictionary/game_dictionary.h"
-#include "main/CommonHelper.h"
-#include "main/MD5Checksum.h"
+#include "helper/CommonHelper.h"
+#include "helper/MD5Checksum.h"
 #include "main/ServiceHosts.h"
 #include "places/program_places.h"
 

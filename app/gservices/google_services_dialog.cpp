@@ -9,7 +9,7 @@
 #include "gservices/google_services_resource.h"
 #include "gservices/google_services_texts.h"
 #include "main/main_layout.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 
 #include <commctrl.h>
 

@@ -1,6 +1,6 @@
 #include "gservices/google_services_texts.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include <cwchar>
 

@@ -2,7 +2,7 @@
 // download (polled every 500 ms), its push and installation by the agent,
 // and the removal. Each gets the dialog's window and acts on it only through
 // its window, which may be gone by then.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"

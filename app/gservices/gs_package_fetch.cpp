@@ -1,6 +1,6 @@
 // The Google-services offer of this run and its query: one GET whose reply
 // (perhaps gzip, then text-coded JSON) updates the offer row by row.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "gservices/gs_query.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 #include "gservices/gs_query.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 
 #include <json/json.h>
 

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "install/install_rules.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"

@@ -5,7 +5,7 @@
 
 #include "frame/WndShadow.h"
 #include "classlib.h"
-#include "main/lasting_lock.h"
+#include "helper/lasting_lock.h"
 
 // The task id of the row the install worker holds, 0 while none runs; the
 // task pane keeps that row until the worker has let go.

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "places/folders.h"
 #include "places/program_places.h"
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
-#include "main/lasting_lock.h"
+#include "helper/detached_thread.h"
+#include "helper/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/package_task_row.h"
 #include "adb/aapt_runner.h"

@@ -1,6 +1,6 @@
 #include "main/QelPhoneManagerApp.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "frame/WndShadow.h"

@@ -3,7 +3,7 @@
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/close_cleanup.h"
 #include "tasks/download_folder.h"
 #include "main/main_layout.h"

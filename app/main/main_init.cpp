@@ -4,13 +4,13 @@
 #include "pages/HomeChildDlg.h"
 #include "tasks/QelListDlg.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/ServiceHosts.h"
 #include "places/program_places.h"
 #include "pages/SetDlg.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "pages/page_hosting.h"
 #include "install/scheduler_timers.h"
 

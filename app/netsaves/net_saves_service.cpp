@@ -1,7 +1,7 @@
 // The save services of the logged-in user: the list of uploaded saves, one
 // upload, one share. Each reply is read to its end, but never beyond a cap:
 // a reply that grows past it counts as failed.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "Internet.h"
 #include "main/ServiceHosts.h"

@@ -1,9 +1,9 @@
 // The "网络存档" sub-tab: the logged-in user's uploaded saves in list 1070,
 // their icons, and the restore of one by a download command.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "dskinlite.h"
 #include "places/program_places.h"
 #include "tasks/icon_fetch.h"

@@ -1,6 +1,6 @@
 #include "netsaves/save_upload_format.h"
 
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 #include "netsaves/net_save_texts.h"
 
 #include <tinyxml.h>

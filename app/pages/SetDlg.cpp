@@ -1,6 +1,6 @@
 #include "pages/SetDlg.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/UserMessages.h"
 #include "dskinlite.h"

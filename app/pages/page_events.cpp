@@ -3,7 +3,7 @@
 // commands are cancelled and carried out.
 #include "main/QelPhoneManagerDlg.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/ServiceHosts.h"
 #include "pages/page_commands.h"
 #include "pages/page_hosting.h"

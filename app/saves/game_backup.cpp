@@ -2,10 +2,10 @@
 // that asks the agent for one game's archive at a time and reports each
 // result to the window titled "Tobrelin备份列表".
 #include "saves/BackupDlg.h"
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "saves/GsvList.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "adb/adb_commands.h"
 #include "adb/adb_runner.h"
 #include "adb/adb_texts.h"

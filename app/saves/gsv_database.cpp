@@ -2,7 +2,7 @@
 // its result.
 #include "saves/gsv_database.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 // under QelDownload\gsvfile, and a save's restore and deletion.
 #include "saves/local_saves.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "QelGpk.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
@@ -11,7 +11,7 @@
 #include "dskinlite.h"
 #include "saves/gsv_database.h"
 #include "main/main_layout.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "device/phone_link_state.h"
 #include "places/folders.h"
 #include "places/program_places.h"

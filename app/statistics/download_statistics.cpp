@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "statistics/statistics_event.h"
 
 std::string StatisticsLine(std::initializer_list<CString> fields) {

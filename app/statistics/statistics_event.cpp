@@ -1,6 +1,6 @@
 #include "statistics/statistics_event.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include <cstdio>
 #include <memory>

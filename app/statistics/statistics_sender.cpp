@@ -1,9 +1,9 @@
 // Statistics events of the main program: handed over as one line, sent by
 // a short-lived thread each, the outcome dropped.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "statistics/statistics_event.h"
 
 #include <wininet.h>

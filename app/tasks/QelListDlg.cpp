@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "QelGpk.h"
 #include "pages/SetDlg.h"

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
 #include "tasks/download_folder.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/lasting_lock.h"
+#include "helper/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_command.h"
 #include "tasks/download_folder.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "Internet.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"

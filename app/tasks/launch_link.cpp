@@ -5,7 +5,7 @@
 
 #include <cwctype>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "QelUtilsRecords.h"
 #include "tasks/download_command.h"

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main/detached_thread.h"
-#include "main/lasting_lock.h"
+#include "helper/detached_thread.h"
+#include "helper/lasting_lock.h"
 #include "tasks/QelListDlg.h"
 #include "install/package_import.h"
 #include "tasks/task_file_format.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
 

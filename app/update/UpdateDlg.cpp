@@ -10,7 +10,7 @@
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "places/program_places.h"
 #include "update/setup_signer.h"
 #include "tasks/task_record_lock.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"

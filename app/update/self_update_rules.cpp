@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "QelUtils.h"
 #include "device/phone_services.h"
 

@@ -2,7 +2,7 @@
 // uninstall may remove, and the Google-services query and package check.
 #include "apps/app_list_order.h"
 #include "gservices/gs_query.h"
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 #include "apps/uninstall_plan.h"
 
 #include <gtest/gtest.h>

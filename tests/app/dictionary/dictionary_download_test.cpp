@@ -1,7 +1,7 @@
 // The game dictionary fetched page by page from the web stand-in into a
 // drv folder, an outage that leaves the stored pages alone, and the pages
 // read back into the package-to-folders map.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "dictionary/game_dictionary.h"
 #include "dictionary/game_dictionary_download.h"
 #include "package_fixtures.h"

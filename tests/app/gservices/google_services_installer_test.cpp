@@ -3,11 +3,11 @@
 // the phone, a failed download tried again, a whole install followed by a
 // removal the agent first refuses, and the wait for an apps list that never
 // ends loading.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 #include "agent_session.h"
 #include "download_engine.h"
 #include "dskinlite.h"

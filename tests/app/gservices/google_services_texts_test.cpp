@@ -2,7 +2,7 @@
 // the agent described, the download's words and progress text, the causes of
 // the agent's codes and what goes to the phone.
 #include "main/GlobalRecords.h"
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 #include "tasks/engine_transfer.h"
 #include "gservices/google_services_texts.h"
 #include "gservices/gs_query.h"

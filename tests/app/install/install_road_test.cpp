@@ -18,7 +18,7 @@
 #include <mutex>
 #include <set>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main_window_fixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "tasks/QelListDlg.h"
 #include "main/GlobalRecords.h"
 #include "dialog_answer.h"

@@ -2,7 +2,7 @@
 // uploaded and shared there shows up among the user's saves with its size
 // and date texts, and the saves of one game share one fetched icon; the
 // login comes only when the user asks for the list.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "netsaves/GsvListNet.h"
 #include "dialog_answer.h"

@@ -2,7 +2,7 @@
 // receives it, byte for byte; the share and its reply codes; the user's save
 // list with its stored reply, its outages and its oversized and broken
 // replies.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "test_files.h"
 #include "web_standin.h"

@@ -3,7 +3,7 @@
 // removal leave alone; the Windows names and the extension's command.
 #include "pages/SetDlg.h"
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "dskinlite.h"
 #include "pages/file_associations.h"

@@ -1,6 +1,6 @@
 // What the backup shows and names, the restore's texts and command, and the
 // save database read into a package record.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "saves/backup_texts.h"
 #include "saves/gsv_database.h"
 #include "gsv_fixture.h"

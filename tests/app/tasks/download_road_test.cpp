@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
 #include "frame/WndShadow.h"

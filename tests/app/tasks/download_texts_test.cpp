@@ -2,7 +2,7 @@
 // writes, the size and speed cue and what each engine poll does to a row.
 #include <gtest/gtest.h>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "QelUtilsRecords.h"
 #include "tasks/download_command.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "update/UpdateDlg.h"

@@ -1,6 +1,6 @@
 // CCommonHelper: the icon entry of an imported APK, GDI+ helpers for icons,
 // and the inflation of compressed web replies.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include "main/GlobalRecords.h"
 

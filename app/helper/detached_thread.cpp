@@ -1,4 +1,4 @@
-#include "main/detached_thread.h"
+#include "helper/detached_thread.h"
 
 #include <windows.h>
 #include <process.h>

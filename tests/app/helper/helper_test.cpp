@@ -1,9 +1,9 @@
 // The main program's helper class and MD5 against exact outputs: code-page
 // conversions, Base64, URL coding, the pair step, numbers, paths, sizes,
 // process kill, vendor ids and the inflation of web replies.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 
 #include "child_process.h"
 #include "test_files.h"

@@ -1,4 +1,4 @@
-#include "main/MD5Checksum.h"
+#include "helper/MD5Checksum.h"
 
 #include <cstring>
 #include <string>

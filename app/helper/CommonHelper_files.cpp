@@ -1,6 +1,6 @@
 // CCommonHelper: paths, sizes, time and date texts, processes and USB
 // vendor ids.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include "places/program_places.h"
 

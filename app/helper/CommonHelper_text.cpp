@@ -1,6 +1,6 @@
 // CCommonHelper: code-page conversions, Base64, URL coding, the pair step of
 // the text code and number texts.
-#include "main/CommonHelper.h"
+#include "helper/CommonHelper.h"
 
 #include "main/GlobalRecords.h"
 #include "QelUtils.h"
