@@ -4,8 +4,7 @@
 // ticked game is uninstalled with its data folder.
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main_window_fixture.h"
-#include "agent_session.h"
+#include "phone_window_suite.h"
 #include "dskinlite.h"
 #include "dictionary/game_dictionary.h"
 #include "device/phone_link_state.h"
@@ -65,20 +64,12 @@ Confirmation Confirm(int answer, const std::function<void()>& action) {
     return s_confirmation;
 }
 
-class AppsWindow : public testing::Test {
+class AppsWindow : public PhoneWindowSuite {
 protected:
     static void SetUpTestSuite() {
-        SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
-        s_phone = new PhoneFolder;
-        s_agent = new AgentDouble(*s_phone);
-        s_dialog = OpenPhoneMainWindow();
-        ASSERT_NE(nullptr, s_dialog);
+        ASSERT_TRUE(OpenPhoneWindow());
     }
-    static void TearDownTestSuite() {
-        if (s_dialog) CloseMainWindow(s_dialog);
-        delete s_agent;
-        delete s_phone;
-    }
+    static void TearDownTestSuite() { ClosePhoneWindow(); }
     static CListCtrl& List() { return s_dialog->m_appList; }
     static const _tagTaskInfo* Row(int row) {
         return reinterpret_cast<const _tagTaskInfo*>(List().GetItemData(row));
@@ -95,13 +86,7 @@ protected:
         SendMessageW(s_dialog->m_hWnd, UM_SKIN_ITEM_CLICK, row, reinterpret_cast<LPARAM>(item));
     }
 
-    static PhoneFolder* s_phone;
-    static AgentDouble* s_agent;
-    static CQelPhoneManagerDlg* s_dialog;
 };
-PhoneFolder* AppsWindow::s_phone = nullptr;
-AgentDouble* AppsWindow::s_agent = nullptr;
-CQelPhoneManagerDlg* AppsWindow::s_dialog = nullptr;
 
 TEST_F(AppsWindow, ListsWithIconsSortsAsksAndUninstallsATickedGameWithItsData) {
     const char kGameData[] = "/sdcard/Android/data/com.example.game";

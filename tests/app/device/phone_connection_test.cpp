@@ -2,10 +2,9 @@
 // the USB engine, its panel filled from adb and the agent, then pulled out.
 // The panel while the phone is read is kept as a picture (an X server).
 #include "main/QelPhoneManagerDlg.h"
-#include "main_window_fixture.h"
 #include "device/ConnectDialog.h"
 #include "pages/HomeChildDlg.h"
-#include "agent_session.h"
+#include "phone_window_suite.h"
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
 #include "device/phone_panel.h"
@@ -32,34 +31,20 @@ int BarPosition(HWND panel, int index) {
     return static_cast<int>(SendMessageW(GetDlgItem(panel, kPhoneBarIds[index]), PBM_GETPOS, 0, 0));
 }
 
-class PhoneConnection : public testing::Test {
+class PhoneConnection : public PhoneWindowSuite {
 protected:
     static void SetUpTestSuite() {
-        SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
-        s_phone = new PhoneFolder;
-        s_agent = new AgentDouble(*s_phone);
-        s_dialog = OpenPhoneMainWindow();
-        ASSERT_NE(nullptr, s_dialog);
+        ASSERT_TRUE(OpenPhoneWindow());
         // The panel's items, as its skin element gives them (the kit refuses
         // a second skin when the panel already has its own).
         dsSkinWindow(s_dialog->m_homeDlg->m_hWnd, DS_KIND_DIALOG, L"homedialog", 0);
         Pump();
     }
-    static void TearDownTestSuite() {
-        if (s_dialog) CloseMainWindow(s_dialog);
-        delete s_agent;
-        delete s_phone;
-    }
+    static void TearDownTestSuite() { ClosePhoneWindow(); }
     HWND Main() const { return s_dialog->m_hWnd; }
     HWND Panel() const { return s_dialog->m_homeDlg->m_hWnd; }
 
-    static PhoneFolder* s_phone;
-    static AgentDouble* s_agent;
-    static CQelPhoneManagerDlg* s_dialog;
 };
-PhoneFolder* PhoneConnection::s_phone = nullptr;
-AgentDouble* PhoneConnection::s_agent = nullptr;
-CQelPhoneManagerDlg* PhoneConnection::s_dialog = nullptr;
 
 TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(L"手机未连接", ItemText(Main(), L"connect"));

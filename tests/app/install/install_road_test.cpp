@@ -21,9 +21,8 @@
 #include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
-#include "main_window_fixture.h"
 #include "tasks/QelListDlg.h"
-#include "agent_session.h"
+#include "phone_window_suite.h"
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "install/install_worker.h"
@@ -110,18 +109,14 @@ std::wstring Command(const std::string& file, const std::wstring& name, const st
            L"|type=" + type + L"|size=1.0M|package=" + packageName + L"|version=1.0|icon=";
 }
 
-class InstallRoad : public testing::Test {
+class InstallRoad : public PhoneWindowSuite {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(WebStandIn::Running()) << "the test needs the WEB option";
         ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"install", L"300", SettingsFile().c_str()));
         ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"queue", L"150", SettingsFile().c_str()));
-        SetEnvironmentVariableW(L"QEL_ADB_BUSY_ROUND_MS", L"20");
         s_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &AfterSentMessage, nullptr, GetCurrentThreadId());
-        s_phone = new PhoneFolder;
-        s_agent = new AgentDouble(*s_phone);
-        s_dialog = OpenPhoneMainWindow();
-        ASSERT_NE(nullptr, s_dialog);
+        ASSERT_TRUE(OpenPhoneWindow());
         // The phone is plugged in; the install waits for its app list so
         // that the connection's own adb work is over.
         s_phone->Set("usb", "\"plugged\"");
@@ -133,11 +128,8 @@ protected:
     static void TearDownTestSuite() {
         if (s_hook) UnhookWindowsHookEx(s_hook);
         PumpUntil([] { return InstallWorkerTaskId() == 0; });
-        if (s_dialog) CloseMainWindow(s_dialog);
-        s_dialog = nullptr;
+        ClosePhoneWindow();
         uninit();  // the download engine's threads end with the program's
-        delete s_agent;
-        delete s_phone;
     }
 
     // Handles the window's messages until done() holds, at most kWaitMs;
@@ -219,9 +211,6 @@ protected:
         return RowOf(Tasks(), packageName);
     }
 
-    static PhoneFolder* s_phone;
-    static AgentDouble* s_agent;
-    static CQelPhoneManagerDlg* s_dialog;
     static std::map<int, std::vector<std::wstring>> s_seen;
     static HHOOK s_hook;
     // The states a row showed while the install worker held it.
@@ -229,9 +218,6 @@ protected:
     static int s_ticks[8];
     static bool s_twoAtOnce;
 };
-PhoneFolder* InstallRoad::s_phone = nullptr;
-AgentDouble* InstallRoad::s_agent = nullptr;
-CQelPhoneManagerDlg* InstallRoad::s_dialog = nullptr;
 std::map<int, std::vector<std::wstring>> InstallRoad::s_seen;
 HHOOK InstallRoad::s_hook = nullptr;
 std::map<int, std::set<std::wstring>> InstallRoad::s_heldStates;
