@@ -7,11 +7,16 @@
 # (default 3). Ours runs twice: alone, and with a main window on another
 # thread receiving the unpack notices (one per 16 KiB block). Prints a table
 # of the times and of ours over unzip's. Not part of the tests.
-#   QEL_BUILD_DIR and QEL_WINE_ROOT apply as for the tests.
+#   QEL_BUILD_DIR applies as for the tests; the Wine prefix lies in a root of
+#   its own, QEL_WINE_ROOT (as for the tests) with "-bench" appended.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${QEL_BUILD_DIR:-$ROOT/build}
 ROUNDS=${QEL_BENCH_ROUNDS:-3}
+# A test run stops the Wine server of every prefix in its root and removes
+# them, and a program whose server goes away ends at once with status 0: in
+# the tests' root an unpack could be cut off by a test run and pass for done.
+export QEL_WINE_ROOT=${QEL_WINE_ROOT:-/var/tmp/qel-wine}-bench
 QEL_ARCHES=x64 bash "$ROOT/tools/build.sh" >/dev/null
 
 WORK=$(mktemp -d)
@@ -54,7 +59,9 @@ row() {
     for variant in "" window; do
       rm -rf "$WORK/ours"
       ms=$("$ROOT/tools/wine/run.sh" "$BUILD/x64/bin/utils_unpack_bench.exe" "Z:${gpk//\//\\}" \
-        "Z:${WORK//\//\\}\\ours" $variant 2>/dev/null | tr -d '\r')
+        "Z:${WORK//\//\\}\\ours" $variant 2>/dev/null | tr -d '\r') || ms=
+      # The time comes only after a whole unpack; a cut-off one prints nothing.
+      [[ $ms =~ ^[0-9]+\.[0-9]$ ]] || { echo "an unpack of ours failed or was cut off" >&2; exit 1; }
       if [ -n "$variant" ]; then window+=("$ms"); else ours+=("$ms"); fi
     done
     rm -rf "$WORK/unzip"

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qel_fixture;
 using namespace qel_test;
 
@@ -113,6 +115,35 @@ TEST(GpkUnpack, NoticePercentOfMeasuredTotal) {
     std::string last;
     EXPECT_EQ(3, window.TakeNotices(last)) << "a short last block counts a whole block";
     EXPECT_EQ(Gbk("正在解压数据包...") + "|100|7", last);
+}
+
+// Blocks are written in pieces of several: sizes on either side of a block,
+// a piece and the raw read size must all come out whole, stored or deflated.
+TEST(GpkUnpack, EntriesAroundBlockAndPieceBoundaries) {
+    TempDir dir;
+    MainWindowDouble window;
+    const size_t kBlock = 16384, kPiece = 16 * kBlock;
+    const size_t sizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, kPiece - 1, kPiece, kPiece + 1, 2 * kPiece,
+                            2 * kPiece + kBlock + 7};
+    std::vector<ZipEntry> entries;
+    unsigned seed = 1;
+    for (size_t size : sizes) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+        entries.push_back(File("d/" + std::to_string(size) + ".bin", bytes));
+        entries.push_back(ZipEntry{"s/" + std::to_string(size) + ".bin", bytes, ZipEntry::kStored});
+    }
+    const std::wstring gpk = dir / L"g.gpk";
+    ASSERT_TRUE(WriteZip(gpk, entries));
+    Unpack unpack;
+    unpack.progress.window = &window;
+    ASSERT_EQ(1, unpack.Run(gpk, dir / L"out"));
+    EXPECT_EQ(static_cast<int>(entries.size()), unpack.element.filesDone);
+    for (const ZipEntry& entry : entries) {
+        std::wstring name(entry.name.begin(), entry.name.end());
+        std::replace(name.begin(), name.end(), L'/', L'\\');
+        EXPECT_EQ(entry.bytes, ReadFileBytes(dir / (L"out\\" + name))) << entry.name;
+    }
 }
 
 TEST(GpkUnpack, ReusesOnlyAMatchingEarlierUnpack) {
