@@ -2,6 +2,7 @@
 // listen thread, the device-event handler, the connected and disconnected
 // handlers and the status display with its statistics event.
 #include "helper/CommonHelper.h"
+#include "helper/detached_thread.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "device/ConnectDialog.h"
 #include "adb/adb_commands.h"
@@ -13,8 +14,6 @@
 #include "device/phone_services.h"
 #include "device/usb_device_ids.h"
 #include "device/usb_device_record.h"
-
-#include <process.h>
 
 #include <memory>
 
@@ -59,8 +58,7 @@ void FailRunningInstall(HWND main) {
 
 void CQelPhoneManagerDlg::StartDeviceListenThread() {
     InitializeCriticalSection(&g_deviceListenLock);
-    const uintptr_t thread = _beginthreadex(nullptr, 0, DeviceListenThreadProc, this, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(DeviceListenThreadProc, this);
 }
 
 unsigned __stdcall DeviceListenThreadProc(void* param) {
@@ -122,8 +120,7 @@ LRESULT CQelPhoneManagerDlg::OnDeviceDisconnected(WPARAM, LPARAM) {
 }
 
 void CQelPhoneManagerDlg::StartPhoneInfoThread() {
-    const uintptr_t thread = _beginthreadex(nullptr, 0, PhoneInfoThreadProc, this, 0, nullptr);
-    if (thread) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    StartDetachedThread(PhoneInfoThreadProc, this);
 }
 
 void CQelPhoneManagerDlg::UpdateConnectionStatus(int connected, const CString& deviceName) {

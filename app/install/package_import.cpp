@@ -220,9 +220,8 @@ bool SentByOwnSecondStart(HWND sender) {
     DWORD length = MAX_PATH * 2;
     const bool named = QueryFullProcessImageNameW(handle, 0, theirs, &length) != 0;
     CloseHandle(handle);
-    wchar_t mine[MAX_PATH * 2] = L"";
-    const DWORD mineLength = GetModuleFileNameW(nullptr, mine, MAX_PATH * 2);
-    return named && mineLength > 0 && mineLength < MAX_PATH * 2 && lstrcmpiW(theirs, mine) == 0;
+    const std::wstring mine = ProgramPath();
+    return named && !mine.empty() && lstrcmpiW(theirs, mine.c_str()) == 0;
 }
 
 void CQelPhoneManagerDlg::OnDropFiles(HDROP drop) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const BrowserDialogSpec kLogin{IDD_LOGIN, IDC_LOGIN_BROWSER, UM_LOGIN_NAVIGATE, L"logindialog", 340, 392, 424,
+const BrowserDialogTraits kLogin{IDD_LOGIN, IDC_LOGIN_BROWSER, UM_LOGIN_NAVIGATE, L"logindialog", 340, 392, 424,
                                L"qel:login", true};
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-const BrowserDialogSpec kFeedback{IDD_FEEDBACK, IDC_FEEDBACK_BROWSER, UM_FEEDBACK_NAVIGATE, L"qadialog", 470, 520, 400,
+const BrowserDialogTraits kFeedback{IDD_FEEDBACK, IDC_FEEDBACK_BROWSER, UM_FEEDBACK_NAVIGATE, L"qadialog", 470, 520, 400,
                                   L"qel:win_close", false};
 
 }  // namespace

@@ -6,26 +6,28 @@
 
 namespace {
 
-std::vector<EventSinkEntry> BrowserEvents(const BrowserDialogSpec& spec, EventSinkEntry beforeNavigate,
+std::vector<EventSinkEntry> BrowserEvents(const BrowserDialogTraits& traits, EventSinkEntry beforeNavigate,
                                           EventSinkEntry newWindow) {
-    if (spec.newWindowsInPlace) return {newWindow, beforeNavigate};
+    if (traits.newWindowsInPlace) return {newWindow, beforeNavigate};
     return {beforeNavigate};
 }
 
 }  // namespace
 
-// The tables depend on the spec's ids, so each dialog holds its own.
-CBrowserDialog::CBrowserDialog(const BrowserDialogSpec& spec, CWnd* parent)
-    : CDialogEx(spec.templateId, parent),
-      m_spec(spec),
-      m_messages{CDialogEx::GetMessageMap(), {msgmap::OnMessage(spec.navigateMessage, &CBrowserDialog::OnNavigate)}},
+// The tables depend on each dialog's template and browser ids, so each
+// dialog holds its own.
+CBrowserDialog::CBrowserDialog(const BrowserDialogTraits& traits, CWnd* parent)
+    : CDialogEx(traits.templateId, parent),
+      m_traits(traits),
+      m_messages{CDialogEx::GetMessageMap(), {msgmap::OnMessage(traits.navigateMessage, &CBrowserDialog::OnNavigate)}},
       m_events{CDialogEx::GetEventSinkMap(),
-               BrowserEvents(spec, browser_events::BeforeNavigate2(spec.browserId, &CBrowserDialog::OnBeforeNavigate2),
-                             browser_events::NewWindow3(spec.browserId, &CBrowserDialog::OnNewWindow3))} {}
+               BrowserEvents(traits,
+                             browser_events::BeforeNavigate2(traits.browserId, &CBrowserDialog::OnBeforeNavigate2),
+                             browser_events::NewWindow3(traits.browserId, &CBrowserDialog::OnNewWindow3))} {}
 
 void CBrowserDialog::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
-    DDX_Control(pDX, m_spec.browserId, m_browser);
+    DDX_Control(pDX, m_traits.browserId, m_browser);
 }
 
 const MessageMap* CBrowserDialog::GetMessageMap() const { return &m_messages; }
@@ -35,12 +37,12 @@ const EventSinkMap* CBrowserDialog::GetEventSinkMap() const { return &m_events; 
 BOOL CBrowserDialog::OnInitDialog() {
     CDialogEx::OnInitDialog();
     m_shadow.AttachToDialog(m_hWnd);
-    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, m_spec.skin, 0);
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, m_traits.skin, 0);
     dsSkinWindow(::GetDlgItem(m_hWnd, IDCANCEL), DS_KIND_BUTTON, L"btn_close", 0);
-    ::MoveWindow(::GetDlgItem(m_hWnd, IDCANCEL), m_spec.closeLeft, 4, 24, 24, TRUE);
-    m_browser.MoveWindow(0, 39, m_spec.browserWidth, m_spec.browserHeight);
+    ::MoveWindow(::GetDlgItem(m_hWnd, IDCANCEL), m_traits.closeLeft, 4, 24, 24, TRUE);
+    m_browser.MoveWindow(0, 39, m_traits.browserWidth, m_traits.browserHeight);
     HostPage(m_browser, m_ui);
-    PostMessage(m_spec.navigateMessage);
+    PostMessage(m_traits.navigateMessage);
     PostMessage(WM_EXITSIZEMOVE);
     return TRUE;
 }
@@ -61,7 +63,7 @@ void CBrowserDialog::OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT*, 
                                        VARIANT_BOOL* cancel) {
     const std::wstring address = UrlText(url);
     const bool top = IsTopFrame(m_browser, disp);
-    if (!StartsWith(address, m_spec.command)) {
+    if (!StartsWith(address, m_traits.command)) {
         if (top) m_page = address;
         return;
     }

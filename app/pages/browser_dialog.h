@@ -10,7 +10,7 @@
 
 #include <string>
 
-struct BrowserDialogSpec {
+struct BrowserDialogTraits {
     UINT templateId;
     UINT browserId;
     UINT navigateMessage;    // posted to itself to open the page once shown
@@ -27,7 +27,7 @@ public:
     CExplorer1 m_browser;
 
 protected:
-    CBrowserDialog(const BrowserDialogSpec& spec, CWnd* parent);
+    CBrowserDialog(const BrowserDialogTraits& traits, CWnd* parent);
 
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
@@ -45,7 +45,7 @@ private:
     void OnBeforeNavigate2(IDispatch* disp, VARIANT* url, VARIANT* flags, VARIANT* target, VARIANT* postData,
                            VARIANT* headers, VARIANT_BOOL* cancel);
 
-    const BrowserDialogSpec& m_spec;
+    const BrowserDialogTraits& m_traits;
     const MessageMap m_messages;
     const EventSinkMap m_events;
     CWndShadow m_shadow;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+// Empty when the system cannot tell it.
 std::wstring ProgramPath();
 // Without a trailing backslash.
 std::wstring ProgramFolder();
