@@ -115,8 +115,9 @@ protected:
         }
     }
 
-    // The worker's progress comes as sent messages, several of which one
-    // PeekMessage may handle: each is watched as it returns.
+    // Progress sent to the window (the disconnection marking the running
+    // install failed) is handled inside whatever call the thread is in:
+    // each is watched as it returns.
     static LRESULT CALLBACK AfterSentMessage(int code, WPARAM wParam, LPARAM lParam) {
         const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
         if (code == HC_ACTION && (sent->message == UM_INSTALL_PROGRESS || sent->message == UM_COPY_PROGRESS)) Watch();
