@@ -69,13 +69,6 @@ inline bool Has(const std::vector<std::string>& texts, const std::string& text) 
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// The manifest of a GPK of the package, before the package scrambles it.
-inline std::string Manifest(const std::string& packageName) {
-    return "{\"apkBaseInfo\":{\"appName\":\"Game\",\"appSize\":20,\"packageName\":\"" + packageName +
-           "\",\"versionCode\":5,\"versionName\":\"1.0\"},\"dataBaseInfo\":{\"copyPath\":\"/mnt/sdcard/Android/obb/" +
-           packageName + "\"},\"gpkBaseInfo\":{\"cpuType\":0,\"screenDensity\":15,\"sdkVersion\":8},\"gpkVersion\":1000}";
-}
-
 class InstallRoadSuite : public PhoneWindowSuite {
 protected:
     static void SetUpTestSuite() {

@@ -44,6 +44,12 @@ void Answer(HWND question, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(question, button)));
 }
 
+std::string Manifest(const std::string& packageName) {
+    return "{\"apkBaseInfo\":{\"appName\":\"Game\",\"appSize\":20,\"packageName\":\"" + packageName +
+           "\",\"versionCode\":5,\"versionName\":\"1.0\"},\"dataBaseInfo\":{\"copyPath\":\"/mnt/sdcard/Android/obb/" +
+           packageName + "\"},\"gpkBaseInfo\":{\"cpuType\":0,\"screenDensity\":15,\"sdkVersion\":8},\"gpkVersion\":1000}";
+}
+
 std::wstring Command(const std::string& file, const std::wstring& name, const std::wstring& type,
                      const std::wstring& packageName) {
     return L"qel:download|url=" + WebStandIn::Url(L"/files/" + qel_test::Wide(file)) + L"|name=" + name +

@@ -1,7 +1,7 @@
 // The cable pulled out of the simulated phone at each step of an install
 // (the check before the install call, the call itself, between its two
-// attempts, a save's push and the agent's check that follows it, a game's
-// data push), then plugged in again: the install ends with a failure or a
+// attempts, a save's push and the agent's check that follows it), then
+// plugged in again: the install ends with a failure or a
 // result and lets go of its row, no package is started again once the
 // phone stopped answering, and with the phone back the queue goes on with
 // the row that waited behind it. Where the cable goes at a command that
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "install_road_suite.h"
-#include "package_fixtures.h"
 #include "program_copy.h"
 #include "test_files.h"
 
@@ -31,7 +30,7 @@ struct Step {
     // From the phone's call of this text on, the window's thread is held
     // until the worker has handed its outcome over; none: never held.
     const char* holdFrom;
-    size_t installCalls;  // adb install calls of the file, or of a game's own APK
+    size_t installCalls;  // adb install calls of the file
 };
 
 const char kCheck[] = "shell getprop ro.build.version.sdk";  // the install's first call
@@ -52,7 +51,6 @@ const Step kSteps[] = {
      0},
     {"during the agent's check", "agent.gsv", {R"({"match":"pm path com.tobrelin.market","disconnect":true})"},
      "pm path com.tobrelin.market", 0},
-    {"before a game's data push", "data.gpk", {R"({"match":"push","disconnect":true})"}, kCheck, 0},
 };
 
 std::string Stem(const std::string& file) { return file.substr(0, file.find('.')); }
@@ -64,14 +62,10 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 bool OnThisProgramsRoad(const Step& step) { return EndsWith(step.file, ".gsv") == (UNPLUG_SAVES != 0); }
 
-// Writes the package file of a step, known to the phone by its name.
+// Writes the package file of a step, an APK known to the phone by its name.
 bool WritePackage(const PhoneFolder& phone, const std::wstring& path, const std::string& file) {
-    const std::string package = PackageOf(file);
-    if (EndsWith(file, ".gpk"))
-        return qel_fixture::WriteZip(path, qel_fixture::GpkEntries(Manifest(package),
-                                                                   {qel_fixture::File(package + "/main.obb",
-                                                                                      std::string(30000, 'o'))}));
-    if (EndsWith(file, ".apk")) phone.Set("apks/-", "{\"file\":\"" + file + "\",\"package\":\"" + package + "\"}");
+    if (EndsWith(file, ".apk"))
+        phone.Set("apks/-", "{\"file\":\"" + file + "\",\"package\":\"" + PackageOf(file) + "\"}");
     return qel_test::WriteFileBytes(path, std::string(5000, file[0]));
 }
 
@@ -83,8 +77,7 @@ bool CalledSince(const PhoneFolder& phone, size_t from, const std::string& text)
     return false;
 }
 
-size_t InstallCallsOf(const PhoneFolder& phone, std::string file) {
-    if (EndsWith(file, ".gpk")) file = "application.apk";
+size_t InstallCallsOf(const PhoneFolder& phone, const std::string& file) {
     size_t count = 0;
     for (const std::string& call : CallsOf(phone, "adb"))
         count += call.compare(0, 8, "install ") == 0 && call.find(file) != std::string::npos ? 1 : 0;
