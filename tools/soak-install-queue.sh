@@ -39,7 +39,13 @@ RANDOM=$SEED
 echo "seed $SEED, $SECONDS_TOTAL s; the run lives in $RUN"
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-phonectl() { WINEPREFIX=$RUN/prefix wine64 "$RUN/program/qel_phonectl.exe" "$@" </dev/null >/dev/null 2>&1; }
+# Each call to the phone or the program is bounded: a Wine process that
+# hangs (one holding the phone folder's lock froze the phone for minutes
+# once) must not stop the run.
+phonectl() {
+  WINEPREFIX=$RUN/prefix timeout 120 env LC_ALL=zh_CN.UTF-8 "$WINE64" "$RUN/program/qel_phonectl.exe" "$@" \
+    </dev/null >/dev/null 2>&1
+}
 calls() { cat "$RUN/phone/calls.log" 2>/dev/null; }
 installed() {
   python3 -c 'import json,sys; sys.exit(not any(p["name"] == sys.argv[2] for p in
@@ -80,7 +86,7 @@ hand_over() {
   local file="$WORK/游戏 $1.apk"
   python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], "w").writestr("AndroidManifest.xml", b"\0" * 64)' "$file"
   phonectl set /apks/- "{\"file\":\"游戏 $1.apk\",\"package\":\"$(package_name "$1")\",\"version_code\":1,\"version_name\":\"1.0\",\"label\":\"游戏 $1\"}"
-  bash "$ROOT/tools/run.sh" "\"$(winpath "$file")\"" </dev/null >/dev/null 2>&1
+  timeout 120 bash "$ROOT/tools/run.sh" "\"$(winpath "$file")\"" </dev/null >/dev/null 2>&1
 }
 
 # Pulls the cable now and then, a moment after the program began to check
