@@ -125,7 +125,7 @@ kill "$cable_pid" 2>/dev/null
 wait "$cable_pid" 2>/dev/null
 cable_pid=
 phonectl plug
-pulls=$(wc -l <"$WORK/pulls" 2>/dev/null || echo 0)
+pulls=$(cat "$WORK/pulls" 2>/dev/null | wc -l)
 
 # The phone stays connected; the package handed over last must install.
 count=$((count + 1))
