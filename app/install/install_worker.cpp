@@ -1,11 +1,15 @@
 // The install worker: puts one queued package onto the connected phone.
 // It works on a copy of the row's record, never on the row itself: the row
-// belongs to the task pane, which may drop it at any time, and every message
-// the worker sends carries the worker's own copy, sent so that it is read
-// before the worker goes on.
+// belongs to the task pane, which may drop it at any time. Its states go to
+// the row posted, as the package library's progress goes, so that the row
+// takes them in the order they were made and ends with the worker's last
+// word; the one message it sends carries its own copy and is read before
+// the worker goes on.
 
 #include <ctime>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "helper/CommonHelper.h"
@@ -45,9 +49,20 @@ void LeaveInstall() {
     InterlockedExchange(&g_runningTaskId, 0);
 }
 
+// The states posted and not yet taken by the task pane.
+std::mutex g_postedLock;
+std::list<_tagTaskInfo> g_postedStates;
+
 void ShowState(InstallJob& job, const CString& state) {
     job.task.state = state;
-    SendMessageW(job.main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(&job.task), job.task.taskId);
+    const _tagTaskInfo* posted;
+    {
+        std::lock_guard<std::mutex> hold(g_postedLock);
+        g_postedStates.push_back(job.task);
+        posted = &g_postedStates.back();
+    }
+    if (!PostMessageW(job.main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(posted), job.task.taskId))
+        ReleasePostedInstallState(posted);
 }
 
 void TasksChanged(const InstallJob& job) { PostMessageW(job.main, UM_TASKS_CHANGED, 0, 0); }
@@ -245,6 +260,15 @@ unsigned RestoreSave(InstallJob& job) {
 }  // namespace
 
 int InstallWorkerTaskId() { return static_cast<int>(g_runningTaskId); }
+
+void ReleasePostedInstallState(const _tagTaskInfo* record) {
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    for (auto it = g_postedStates.begin(); it != g_postedStates.end(); ++it)
+        if (&*it == record) {
+            g_postedStates.erase(it);
+            return;
+        }
+}
 
 LastingLock& ImportListLock::Lock() {
     static LastingLock lock;
