@@ -205,15 +205,18 @@ void RenameBack(InstallJob& job, const std::wstring& pushed, const CString& orig
     job.task.filePath = original;
 }
 
-// False when there is no adb or the push printed "failed".
+// False when there is no adb, when its process did not start, when it
+// ended without a word (ended from outside, say) or when the push printed
+// "failed": a save that never reached the phone is no restore to ask for.
 bool PushSave(const std::wstring& path) {
     CCommonHelper helper;
     const std::wstring adb = helper.GetAdbPath();
     if (adb.empty()) return false;
     int errorClass = 0;
     std::string output;
-    RunAdbCommand(SavePushCommand(adb, g_strDeviceSerial, path).c_str(), &errorClass, &output, kPushIdleMs);
-    return output.find("failed") == std::string::npos;
+    const int started =
+        RunAdbCommand(SavePushCommand(adb, g_strDeviceSerial, path).c_str(), &errorClass, &output, kPushIdleMs);
+    return started && !output.empty() && output.find("failed") == std::string::npos;
 }
 
 // The agent's answer to "pushGsvFile", or 2 when none came in time.
