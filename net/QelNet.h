@@ -261,8 +261,8 @@ private:
     int FindTaskByRow(int row);
     int PositionOfTask(int id);
     int PostRowJob(int kind, int row);
-    // A task job for the task in the host's row: 0, and no job, for a
-    // negative row.
+    // A task job for the task in the host's row: 0, and no job, when the row
+    // holds no task.
     int PostRowTaskJob(int kind, int row);
     // A task job by id: 0, and no job, for an id that is not listed.
     int PostTaskJob(int kind, int id);

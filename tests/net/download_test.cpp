@@ -1,6 +1,6 @@
 // Both download managers against the web stand-in and the two engines in
 // the "xl" folder: whole downloads with their notices in order, pause and
-// resume, an existing target, refused links.
+// resume, an existing target, refused links, rows without a task.
 #include "QelUtils.h"
 #include "download_host.h"
 #include "test_files.h"
@@ -17,6 +17,8 @@ const int kAdded = QelDownloadSpace::QelChangeAdded;
 const int kStatus = QelDownloadSpace::QelChangeStatus;
 const int kProgress = QelDownloadSpace::QelChangeProgress;
 const int kRemoved = QelDownloadSpace::QelChangeRemoved;
+// As long as the host waits for a notice.
+const DWORD kBound = 60000;
 
 std::string Pattern(size_t size, int seed) {
     std::string bytes(size, '\0');
@@ -51,7 +53,69 @@ std::vector<Notice> Milestones(const std::vector<Notice>& notices) {
     return kept;
 }
 
+// A manager with one worker that records the ids its task jobs carry; once
+// Drain is back, every job posted before it has been handled.
+template <class Base>
+class TaskJobRecorder : public Base {
+public:
+    TaskJobRecorder() : drained_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        this->Stop();
+        this->Start(1);
+    }
+    ~TaskJobRecorder() override {
+        this->StopWork();
+        CloseHandle(drained_);
+    }
+    using Base::InsertTask;
+    bool Drain() {
+        return this->PostJob(QelJobDownloadConfig, 0, 0, nullptr) &&
+               WaitForSingleObject(drained_, kBound) == WAIT_OBJECT_0;
+    }
+    // Read after Drain only.
+    std::vector<int> ids;
+
+protected:
+    int _StartTask(int id) override { return Record(id); }
+    int _PauseTask(int id) override { return Record(id); }
+    int _StopTask(int id) override { return Record(id); }
+    int _DownloadConfig() override { return SetEvent(drained_) ? 1 : 0; }
+
+private:
+    int Record(int id) {
+        ids.push_back(id);
+        return 0;
+    }
+    HANDLE drained_;
+};
+
+// The row methods post a job for the task in the row, and nothing for a row
+// that holds no task.
+template <class Base>
+void ExpectJobsOnlyForRowsWithATask() {
+    TaskJobRecorder<Base> manager;
+    _QelDownloadTask listed(L"game", L"http://127.0.0.1:9/game.apk");
+    listed.seed = 42;
+    listed.listRow = 0;
+    ASSERT_EQ(1, manager.InsertTask(listed));
+    for (auto method : {&QelDownloadManager::StartDownloadTask, &QelDownloadManager::PauseDownloadTask,
+                        &QelDownloadManager::RemoveDownloadTask}) {
+        const struct {
+            int row, result;
+        } cases[] = {{-1, 0}, {0, 1}, {1, 0}, {5, 0}};
+        for (const auto& c : cases) EXPECT_EQ(c.result, (manager.*method)(c.row)) << c.row;
+    }
+    ASSERT_TRUE(manager.Drain());
+    EXPECT_EQ((std::vector<int>{42, 42, 42}), manager.ids);
+}
+
 }  // namespace
+
+TEST_P(DownloadManagers, RowMethodsPostJobsOnlyForRowsWithATask) {
+    if (GetParam() == 1)
+        ExpectJobsOnlyForRowsWithATask<QelDownloadManager>();
+    else
+        ExpectJobsOnlyForRowsWithATask<QelDownloadManager2>();
+}
 
 TEST_P(DownloadManagers, DownloadsAFileWithItsNoticesInOrder) {
     const std::string bytes = Pattern(300 * 1024, GetParam());

@@ -121,7 +121,7 @@ int QelDownloadManager::PostRowJob(int kind, int row) { return row < 0 ? 0 : Pos
 // The job carries the id of the task in the row now: rows that move before it
 // runs change nothing.
 int QelDownloadManager::PostRowTaskJob(int kind, int row) {
-    return row < 0 ? 0 : PostJob(kind, 0, FindTaskByRow(row), nullptr);
+    return row < 0 ? 0 : PostTaskJob(kind, FindTaskByRow(row));
 }
 
 int QelDownloadManager::PostTaskJob(int kind, int id) {
