@@ -4,7 +4,9 @@
 // plugged in again: the install ends with a failure or a
 // result and lets go of its row, no package is started again once the
 // phone stopped answering, and with the phone back the queue goes on with
-// the row that waited behind it. Where the cable goes at a command that
+// a row handed over while the phone was away. The row that waited behind
+// the install only has to end: until the program has seen the cable go,
+// the queue may take it and fail it as well. Where the cable goes at a command that
 // answers at once, the window's thread is kept from its messages while the
 // install fails, as the disconnection's own adb work on that thread keeps it
 // in the program; the row must still end with the worker's last word. The
@@ -77,6 +79,15 @@ bool CalledSince(const PhoneFolder& phone, size_t from, const std::string& text)
     return false;
 }
 
+// The phone's log from line `from` on, one call a line, for a failure's
+// message.
+std::string LogSince(const PhoneFolder& phone, size_t from) {
+    const std::vector<std::string> lines = phone.LogLines();
+    std::string text;
+    for (size_t i = from; i < lines.size(); ++i) text += "\n  " + lines[i];
+    return text;
+}
+
 size_t InstallCallsOf(const PhoneFolder& phone, const std::string& file) {
     size_t count = 0;
     for (const std::string& call : CallsOf(phone, "adb"))
@@ -95,6 +106,13 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
         }
         return true;
+    }
+
+    // A row's state, or where it went, for a failure's message.
+    static std::string StateOf(const std::wstring& package) {
+        if (RowOf(Finished(), package.c_str())) return "finished";
+        const _tagTaskInfo* row = RowOf(Tasks(), package.c_str());
+        return row ? Utf8(row->state.GetString()) : "no row";
     }
 
     // The row of the package ended: moved to the finished list, or left
@@ -122,16 +140,18 @@ TEST_F(InstallUnplug, DISABLED_CablePulledAtEachStepFailsTheInstallAndTheQueueGo
         SCOPED_TRACE(step.what);
         const std::wstring path = work / qel_test::Wide(step.file);
         const std::wstring package = qel_test::Wide(PackageOf(step.file));
-        const std::string waiting = Stem(step.file) + "_behind.apk";
+        const std::string behind = Stem(step.file) + "_behind.apk";
+        const std::string last = Stem(step.file) + "_last.apk";
         ASSERT_TRUE(WritePackage(*s_phone, path, step.file));
-        ASSERT_TRUE(WritePackage(*s_phone, work / qel_test::Wide(waiting), waiting));
+        for (const std::string& file : {behind, last})
+            ASSERT_TRUE(WritePackage(*s_phone, work / qel_test::Wide(file), file));
         s_phone->Set("faults", "[]");
         for (const std::string& fault : step.faults) s_phone->Set("faults/-", fault);
 
-        // The row behind it waits while the step's package installs.
         const size_t calls = CallsOf(*s_phone, "adb").size();
+        const size_t logged = s_phone->LogLines().size();
         ASSERT_TRUE(AddDownloaded(taskId++, path, package.c_str()));
-        ASSERT_TRUE(AddDownloaded(taskId++, work / qel_test::Wide(waiting), qel_test::Wide(PackageOf(waiting)).c_str()));
+        ASSERT_TRUE(AddDownloaded(taskId++, work / qel_test::Wide(behind), qel_test::Wide(PackageOf(behind)).c_str()));
         if (step.holdFrom) {
             ASSERT_TRUE(PumpUntil([&] { return CalledSince(*s_phone, calls, step.holdFrom); }));
             ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
@@ -144,12 +164,16 @@ TEST_F(InstallUnplug, DISABLED_CablePulledAtEachStepFailsTheInstallAndTheQueueGo
         EXPECT_EQ(0, g_bInstallBusy) << "no row holds the queue";
         EXPECT_EQ(step.installCalls, InstallCallsOf(*s_phone, step.file));
 
+        const std::wstring lastPackage = qel_test::Wide(PackageOf(last));
+        ASSERT_TRUE(AddDownloaded(taskId++, work / qel_test::Wide(last), lastPackage.c_str()));
         s_phone->Set("faults", "[]");
         ASSERT_TRUE(PlugIn());
-        const std::wstring next = qel_test::Wide(PackageOf(waiting));
-        ASSERT_TRUE(PumpUntil([&] { return RowOf(Finished(), next.c_str()) && InstallWorkerTaskId() == 0; }))
-            << "the queue went on: " << (RowOf(Tasks(), next.c_str()) ? Utf8(RowOf(Tasks(), next.c_str())->state.GetString()) : "");
-        EXPECT_TRUE(Has(InstalledPackages(*s_phone), PackageOf(waiting)));
+        const std::wstring behindPackage = qel_test::Wide(PackageOf(behind));
+        ASSERT_TRUE(PumpUntil([&] {
+            return RowOf(Finished(), lastPackage.c_str()) && Ended(behindPackage.c_str()) && InstallWorkerTaskId() == 0;
+        })) << "the queue went on: " << StateOf(behindPackage) << ", " << StateOf(lastPackage)
+            << "; the phone saw:" << LogSince(*s_phone, logged);
+        EXPECT_TRUE(Has(InstalledPackages(*s_phone), PackageOf(last)));
     }
     EXPECT_FALSE(s_twoAtOnce);
 }
