@@ -11,8 +11,6 @@ using namespace qel_phone_link;
 
 namespace {
 
-const int kAaptIdleMs = 3000;
-
 CCommonHelper helper;
 
 // The file's size (its low 32 bits, as the import has always shown it) and
@@ -34,11 +32,11 @@ void SetPackageSize(appInfostr& record, const wchar_t* apkPath) {
 }  // namespace
 
 std::wstring RunAaptCommand(const std::wstring& commandLine) {
+    // Read until the tool has ended, however long a busy machine keeps it
+    // starting: a badging cut short would take a good package for a broken one.
     qel_child_process::ChildRun run;
-    run.idleMs = kAaptIdleMs;
     run.mergeErrors = true;
     run.textPieces = true;
-    run.onIdle = [](HANDLE process) { TerminateProcess(process, 1); };
     const qel_child_process::ChildOutput child = qel_child_process::RunHiddenChild(QuoteProgramPath(commandLine), run);
     return child.started ? Utf8ToWide(child.out) : std::wstring();
 }

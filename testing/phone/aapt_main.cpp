@@ -1,5 +1,7 @@
 // aapt.exe: the asset tool double. Prints "d badging" of a package file as
 // the phone folder's state scripts it, else as the file itself reads.
+#include <windows.h>
+
 #include "adb_output.h"
 #include "command_line.h"
 #include "package_file.h"
@@ -19,8 +21,10 @@ int main() {
         PrintBytes(true, "ERROR: unknown command\r\n");
         return 1;
     }
+    const Json::Value state = store.Load();
+    Sleep(state["aapt_silent_ms"].asUInt());
     const std::wstring path = FromUtf8(args[2]);
-    const Json::Value apk = DescribePackageFile(store.Load(), path);
+    const Json::Value apk = DescribePackageFile(state, path);
     if (!IsFile(path) || apk.isNull()) {
         PrintBytes(true, "ERROR: dump failed because assets could not be loaded\r\n");
         return 1;

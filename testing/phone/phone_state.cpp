@@ -44,6 +44,7 @@ const char kDefaultState[] = R"json({
     "sdcard_total": 15032385536, "sdcard_free": 10737418240
   },
   "push_step_ms": 0,
+  "aapt_silent_ms": 0,
   "packages": [
     {"name": "com.tobrelin.market", "label": "Tobrelin市场", "version_code": 430,
      "version_name": "4.3.0", "size": 2345678, "install_date": 1370000000, "type": 0,

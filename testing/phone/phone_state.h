@@ -14,7 +14,8 @@
 // names and values), "imei", "wlan_mac", "card" ("mounted", "none",
 // "denied", "emulated"), "df_layout" ("blocks", "size", "size_wide",
 // "words"), "storage" (data_total, data_free, sdcard_total, sdcard_free in
-// bytes), "push_step_ms", "packages" (installed: name, label, version_code,
+// bytes), "push_step_ms", "aapt_silent_ms" (how long aapt stays silent
+// before it answers), "packages" (installed: name, label, version_code,
 // version_name, size, install_date, type, game, data_paths, icon, save,
 // save_code), "apks" (package files the doubles answer for by file name
 // whatever they hold: file, package, version_code, version_name, label,

@@ -205,6 +205,12 @@ TEST_F(AdbCommands, ForwardAndInstall) {
     EXPECT_EQ(L"com.tobrelin.market", badging.packageName);
     EXPECT_EQ(L"Tobrelin市场", badging.label);
     EXPECT_EQ(430, badging.versionCode);
+
+    // A tool that a busy machine keeps silent past the program's three
+    // seconds is read to its end, not taken for one that failed.
+    phone.Set("aapt_silent_ms", "3500");
+    EXPECT_TRUE(qel_phone_link::ParseApkBadging(AaptBadgingOutput(apk), badging));
+    EXPECT_EQ(L"com.tobrelin.market", badging.packageName);
 }
 
 // An APK of the user's own, which the phone's state does not list: the
