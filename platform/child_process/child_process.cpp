@@ -8,7 +8,7 @@ namespace {
 
 const DWORD kPipeBytes = 1024;
 const DWORD kPieceBytes = 1023;
-const DWORD kPollMs = 10;
+const int kPollMs = 10;
 
 // One anonymous pipe; the caller's end is not inherited, and the child's
 // end is closed once the child holds it, so the pipe breaks when it ends.
@@ -58,7 +58,10 @@ bool HasEnded(HANDLE process) {
 
 void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, const ChildRun& run, ChildOutput& result) {
     bool outOpen = true, errOpen = err != nullptr;
-    ULONGLONG lastOutput = GetTickCount64();
+    // Silence is counted in the reader's own sleeps, not read off a clock: a
+    // reader that a busy machine keeps from running has not seen the child
+    // stay silent, and a child that starts slowly there is not given up.
+    int silentMs = 0;
     while (!(run.stop && run.stop())) {
         // Taken before the drain: what the child printed before it ended is
         // in the pipes by now.
@@ -67,16 +70,17 @@ void ReadOutputs(HANDLE process, HANDLE out, HANDLE err, const ChildRun& run, Ch
         if (outOpen) outOpen = DrainPipe(out, run, result.out, gotAny);
         if (errOpen) errOpen = DrainPipe(err, run, result.err, gotAny);
         if (gotAny) {
-            lastOutput = GetTickCount64();
+            silentMs = 0;
             continue;
         }
         if (ended || (!outOpen && !errOpen)) return;
-        if (run.idleMs >= 0 && GetTickCount64() - lastOutput >= static_cast<ULONGLONG>(run.idleMs)) {
+        if (run.idleMs >= 0 && silentMs >= run.idleMs) {
             result.timedOut = true;
             if (run.onIdle) run.onIdle(process);
             return;
         }
         Sleep(kPollMs);
+        silentMs += kPollMs;
     }
 }
 
