@@ -16,8 +16,11 @@ case "${1:-}" in
       stop_all
       rm -rf "$QEL_WINE_RUN"
       wine_make_template || { echo "cannot create the Wine template prefix" >&2; exit 1; }
+      # The shared prefix's server lives until down: a server that ends after
+      # its idle time closes its socket first and exits seconds later, and a
+      # test that starts in between fails before its program runs.
       export WINEPREFIX=$QEL_WINE_RUN/default
-      wine_ready_prefix
+      wine_ready_prefix forever
     ) 9>"$QEL_WINE_ROOT/.lock"
     ;;
   down) stop_all ;;

@@ -47,15 +47,18 @@ wine_copy_template() {
 }
 
 # Makes sure the prefix in WINEPREFIX exists (a copy of the template) and its
-# server runs persistently with no inherited stdio or descriptors.
+# server runs with no inherited stdio or descriptors, persisting for $1
+# seconds without a client (120 when not given; "forever" never ends it).
 wine_ready_prefix() {
+  local persistence=-p${1:-120}
+  [ "${1:-}" = forever ] && persistence=-p
   if [ ! -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
     wine_make_template
     rm -rf "$WINEPREFIX" "$WINEPREFIX.tmp"; mkdir -p "$WINEPREFIX.tmp"
     wine_copy_template "$WINEPREFIX.tmp"
     mv "$WINEPREFIX.tmp" "$WINEPREFIX"
   fi
-  "$WINESERVER" -p120 </dev/null >/dev/null 2>&1 9>&- || true
+  "$WINESERVER" "$persistence" </dev/null >/dev/null 2>&1 9>&- || true
   # Start wine's own services now, detached, so they never hold a test's pipes.
   if [ ! -f "$WINEPREFIX/.booted" ]; then
     wine64 wineboot </dev/null >/dev/null 2>&1 9>&- || true
