@@ -4,5 +4,5 @@
 
 #include <string>
 
-// With a trailing backslash; empty when the default folder cannot be made.
+// With one trailing backslash; empty when the default folder cannot be made.
 std::wstring DownloadFolder();

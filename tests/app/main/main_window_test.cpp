@@ -5,6 +5,7 @@
 #include "dskinlite.h"
 #include "device/ConnectDialog.h"
 #include "pages/HomeChildDlg.h"
+#include "places/program_places.h"
 #include "tasks/QelListDlg.h"
 #include "tasks/download_folder.h"
 #include "device/usb_device_record.h"
@@ -314,35 +315,56 @@ TEST_F(MainWindow, RemovingATaskRowDeletesOnlyItsOwnUnpackFolder) {
     for (const std::wstring& folder : {wide, hangul}) qel_test::RemoveTree(folder);
 }
 
+// qelSet.ini's [download] savepath for as long as it lives; none when empty.
+struct StoredSavepath {
+    explicit StoredSavepath(const std::wstring& folder) {
+        WritePrivateProfileStringW(L"download", L"savepath", folder.empty() ? nullptr : folder.c_str(),
+                                   SettingsFile().c_str());
+    }
+    ~StoredSavepath() { WritePrivateProfileStringW(L"download", L"savepath", nullptr, SettingsFile().c_str()); }
+};
+
 // "同时删除已下载的文件" takes the package file only where the program
 // downloaded it: an imported package's own file is the user's, from either
-// list.
+// list. The download folder is the default one or the stored savepath, which
+// the settings dialog keeps with the default's trailing backslash and a
+// browsed folder's without; a row's file is one backslash below it either way.
 TEST_F(MainWindow, RemovingARowWithItsFileDeletesOnlyADownloadedFile) {
-    const std::wstring downloads = DownloadFolder();
-    ASSERT_FALSE(downloads.empty());
-    qel_test::TempDir desktop;
+    qel_test::TempDir chosen, desktop;
+    const struct {
+        std::wstring stored, downloads;
+    } settings[] = {
+        {L"", ProgramDataPath(L"game")},
+        {chosen.Path(), chosen / L""},
+        {chosen / L"", chosen / L""},
+    };
     CQelListDlg& pane = *s_dialog->m_listDlg;
     g_bDeleteDownloadedFile = 1;
     int name = 0;
-    for (const bool finished : {false, true}) {
-        for (const std::wstring& file : {downloads + L"own.gpk", desktop / L"imported.gpk"}) {
-            ASSERT_TRUE(qel_test::WriteFileBytes(file, "package"));
-            _tagTaskInfo row;
-            row.taskId = 901;
-            row.name = (L"file-row-" + std::to_wstring(++name)).c_str();
-            row.type = L"gpk";
-            row.state = L"等待安装";
-            row.filePath = file.c_str();
-            if (finished) {
-                pane.AddFinishedRow(row);
-                pane.RemoveFinishedRow(pane.m_listFinish.GetItemCount() - 1);
-            } else {
-                pane.AddTaskRow(row);
-                pane.RemoveTaskRow(pane.m_listDownload.GetItemCount() - 1);
+    for (const auto& setting : settings) {
+        const StoredSavepath stored(setting.stored);
+        EXPECT_EQ(setting.downloads, DownloadFolder()) << "stored " << qel_test::Utf8(setting.stored);
+        for (const bool finished : {false, true}) {
+            for (const std::wstring& file : {setting.downloads + L"own.gpk", desktop / L"imported.gpk"}) {
+                ASSERT_TRUE(qel_test::WriteFileBytes(file, "package"));
+                _tagTaskInfo row;
+                row.taskId = 901;
+                row.name = (L"file-row-" + std::to_wstring(++name)).c_str();
+                row.type = L"gpk";
+                row.state = L"等待安装";
+                row.filePath = file.c_str();
+                if (finished) {
+                    pane.AddFinishedRow(row);
+                    pane.RemoveFinishedRow(pane.m_listFinish.GetItemCount() - 1);
+                } else {
+                    pane.AddTaskRow(row);
+                    pane.RemoveTaskRow(pane.m_listDownload.GetItemCount() - 1);
+                }
+                EXPECT_EQ(file == desktop / L"imported.gpk", qel_test::FileExists(file))
+                    << qel_test::Utf8(file) << (finished ? " finished" : " in progress") << ", stored "
+                    << qel_test::Utf8(setting.stored);
+                DeleteFileW(file.c_str());
             }
-            EXPECT_EQ(file == desktop / L"imported.gpk", qel_test::FileExists(file))
-                << qel_test::Utf8(file) << (finished ? " finished" : " in progress");
-            DeleteFileW(file.c_str());
         }
     }
     g_bDeleteDownloadedFile = 0;
