@@ -13,22 +13,29 @@ TARGETS=(${QEL_TARGETS:-x86_64-w64-mingw32 i686-w64-mingw32})
 SOURCE_PACKAGES=(zlib libjsoncpp tinyxml sqlite3 curl
                  android-platform-frameworks-base android-platform-tools)
 JOBS=$(nproc)
-HERE=$(cd "$(dirname "$0")" && pwd)
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 log() { echo "[deps] $*" >&2; }
 
-# Downloads the source packages the cache lacks, each at the newest version
-# the archive serves.
+# Downloads the source packages the cache lacks (or holds without all of
+# their files), each at the newest version the archive serves. A package
+# cached at an older version because its newest did not download tries the
+# newer versions again; when they still fail, the cached one stays, so a run
+# without the network still builds.
 fetch_sources() {
   mkdir -p "$SRC"
   rm -rf "$SRC"/.part-*   # left by a run that was killed mid-download
-  local need=()
+  local need=() p
   for p in "${SOURCE_PACKAGES[@]}"; do
-    ls "$SRC"/"${p}"_*.dsc >/dev/null 2>&1 || need+=("$p")
+    if ! source_complete "$p"; then
+      need+=("$p")
+    elif [ -f "$SRC/.older-$p" ]; then
+      need+=("$p>$(cat "$SRC/.older-$p")")
+    fi
   done
   [ ${#need[@]} -eq 0 ] && return
   log "downloading sources: ${need[*]}"
-  python3 "$HERE/fetch_sources.py" "$SRC" "${need[@]}" >/dev/null
+  download_sources "${need[@]}"
 }
 
 # Under CI every source package is downloaded again into an empty folder, by
@@ -37,26 +44,63 @@ fetch_sources() {
 # serves another version, that one replaces the cached source (and so changes
 # the key: the libraries are built again).
 prove_sources() {
-  local fresh line p version dsc
-  fresh=$(mktemp -d)
   log "downloading every source package into an empty folder"
-  python3 "$HERE/fetch_sources.py" "$fresh" "${SOURCE_PACKAGES[@]}" > "$fresh/.versions"
-  while read -r p version dsc; do
-    if [ ! -f "$SRC/$dsc" ]; then
-      log "$p: the archive now serves $version; replacing the cached source"
-      rm -rf "$SRC"/"${p}"_* "$SRC"/x-"${p}"_* "$SRC/sqlite-amalgamation"
-      for f in "$fresh"/"${p}"_*; do [[ $f == *.dsc ]] || mv "$f" "$SRC/"; done
-      mv "$fresh/$dsc" "$SRC/"
-    fi
-  done < "$fresh/.versions"
-  rm -rf "$fresh"
+  download_sources "${SOURCE_PACKAGES[@]}"
   log "every source package downloads"
+}
+
+# Downloads the packages (fetch_sources.py's arguments) into an empty scratch
+# folder of the cache, which goes whether or not every package downloads; a
+# run killed meanwhile leaves it to the next run's sweep. What did download
+# is kept even when a later package fails, so a retry downloads only the rest.
+download_sources() {
+  local scratch status=0 p version dsc newest
+  scratch=$(mktemp -d "$SRC/.part-XXXXXX")
+  python3 "$HERE/fetch_sources.py" "$scratch" "$@" > "$scratch/.versions" || status=$?
+  while read -r p version dsc newest; do
+    if [ "$dsc" != - ] && ! { [ -f "$SRC/$dsc" ] && dsc_complete "$SRC/$dsc"; }; then
+      replace_source "$p" "$scratch/$dsc" "$version"
+    fi
+    if [ "$version" = "$newest" ]; then rm -f "$SRC/.older-$p"; else echo "$version" > "$SRC/.older-$p"; fi
+  done < "$scratch/.versions"
+  rm -rf "$scratch"
+  return "$status"
+}
+
+# Puts a downloaded source in place of the package's cached one and of what
+# was made from it, its .dsc last: a .dsc stands beside all of its files.
+replace_source() {
+  local p=$1 dsc=$2 version=$3 f
+  [ -z "$(cached_dsc "$p")" ] || log "$p: replacing the cached source with $version"
+  rm -rf "$SRC"/"${p}"_* "$SRC"/x-"${p}"_* "$SRC/sqlite-amalgamation"
+  for f in "$(dirname "$dsc")"/"${p}"_*; do [ "$f" = "$dsc" ] || mv "$f" "$SRC/"; done
+  mv "$dsc" "$SRC/"
+}
+
+# The .dsc of a package's cached source (the newest, should there be more).
+cached_dsc() { ls "$SRC"/"${1}"_*.dsc 2>/dev/null | sort -V | tail -n 1; }
+
+source_complete() {
+  local dsc
+  dsc=$(cached_dsc "$1") && [ -n "$dsc" ] && dsc_complete "$dsc"
+}
+
+# Whether every file a .dsc lists stands beside it at its listed size: a
+# download that broke off, or a file removed since, leaves a .dsc that cannot
+# be extracted (dpkg-source checks the sums when it extracts).
+dsc_complete() {
+  local listed size name
+  listed=$(awk '/^Files:/ {f = 1; next} /^[^ ]/ {f = 0} f && NF == 3 {print $2, $3}' "$1")
+  [ -n "$listed" ] || return 1
+  while read -r size name; do
+    [ "$(stat -c %s "$(dirname "$1")/$name" 2>/dev/null)" = "$size" ] || return 1
+  done <<< "$listed"
 }
 
 # Extracted source folder of a package (extracts once, Debian patches applied).
 source_dir() {
   local pkg=$1 dsc dir
-  dsc=$(ls "$SRC"/"${pkg}"_*.dsc | sort -V | tail -n 1)
+  dsc=$(cached_dsc "$pkg")
   dir=$SRC/x-$(basename "$dsc" .dsc)
   if [ ! -d "$dir" ]; then
     (cd "$SRC" && dpkg-source -x --no-copy "$dsc" "$dir.tmp" >&2 && mv "$dir.tmp" "$dir")
@@ -66,7 +110,7 @@ source_dir() {
 
 cache_key() {
   {
-    for p in "${SOURCE_PACKAGES[@]}"; do basename "$(ls "$SRC"/"${p}"_*.dsc | sort -V | tail -n 1)"; done
+    for p in "${SOURCE_PACKAGES[@]}"; do basename "$(cached_dsc "$p")"; done
     dpkg-query -W -f='${Version}\n' libz-mingw-w64-dev googletest
     x86_64-w64-mingw32-g++-posix --version | head -n 1
     cat "$HERE/bootstrap-deps.sh"
@@ -237,6 +281,8 @@ main() {
   for t in "${TARGETS[@]}"; do cat "$CACHE/.prefix-$t"; done
 }
 
+# Sourced (by the tests of its source handling), it only defines its functions.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 # One bootstrap at a time per cache: parallel builds share it.
 mkdir -p "$CACHE"
 exec 8>"$CACHE/.lock"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Downloads Debian source packages, each at the newest version the archive serves.
 
-    fetch_sources.py DEST PACKAGE...
+    fetch_sources.py DEST PACKAGE[>VERSION]...
 
 An archive can list a version whose files it does not serve (a security
 suite's sources, say, while its binaries install fine), and `apt-get source`
@@ -79,10 +79,16 @@ def move_complete(scratch, dest):
     return [n for n in names if n.endswith(".dsc")][0]
 
 
-def fetch(package, dest):
-    """(version, dsc name) of the newest version that downloads; raises SystemExit if none."""
+def fetch(package, dest, held=None):
+    """(version, dsc name or None, newest version listed) of the newest version that
+    downloads, trying only versions newer than HELD if given; raises SystemExit if
+    none downloads and nothing is held."""
     versions = available_versions(package)
-    if not versions:
+    if held is not None:
+        versions = [v for v in versions if compare_versions(v, held) > 0]
+        if not versions:
+            return held, None, held
+    elif not versions:
         raise SystemExit(f"[deps] source package {package}: apt-cache showsrc lists no version "
                          "(is a deb-src entry configured?)")
     failures = []
@@ -93,14 +99,21 @@ def fetch(package, dest):
             if error is None:
                 dsc = move_complete(scratch, dest)
                 if failures:
-                    skipped = "; ".join(f"{v}: {e}" for v, e in failures)
-                    log(f"{package}: took {version}, since newer versions could not be downloaded ({skipped})")
-                return version, dsc
+                    log(f"{package}: took {version}, since newer versions could not be downloaded "
+                        f"({describe(failures)})")
+                return version, dsc, versions[0]
             failures.append((version, error))
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
-    tried = "; ".join(f"{v}: {e}" for v, e in failures)
-    raise SystemExit(f"[deps] source package {package} cannot be downloaded at any version ({tried})")
+    if held is not None:
+        log(f"{package}: keeping {held}, since newer versions could not be downloaded ({describe(failures)})")
+        return held, None, versions[0]
+    raise SystemExit(f"[deps] source package {package} cannot be downloaded at any version "
+                     f"({describe(failures)})")
+
+
+def describe(failures):
+    return "; ".join(f"{v}: {e}" for v, e in failures)
 
 
 def main(argv):
@@ -108,9 +121,10 @@ def main(argv):
         raise SystemExit(__doc__)
     dest = argv[1]
     os.makedirs(dest, exist_ok=True)
-    for package in argv[2:]:
-        version, dsc = fetch(package, dest)
-        print(f"{package} {version} {dsc}", flush=True)
+    for arg in argv[2:]:
+        package, held_named, held = arg.partition(">")
+        version, dsc, newest = fetch(package, dest, held if held_named else None)
+        print(f"{package} {version} {dsc or '-'} {newest}", flush=True)
 
 
 if __name__ == "__main__":

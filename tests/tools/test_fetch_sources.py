@@ -1,12 +1,11 @@
 import os
-import stat
+import shutil
 import subprocess
 import sys
-import tempfile
-import textwrap
 import unittest
 
 import fetch_sources
+from apt_standin import StandInApt, record
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "fetch_sources.py")
@@ -35,31 +34,6 @@ Package: zlib-ng
 Version: 2.0.0-1
 """
 
-# The stand-in apt: `apt-cache showsrc` answers from recorded files, and
-# `apt-get source` writes a package's files into the current folder unless
-# the version is listed as failing, in which case it writes a partial tarball
-# first and then fails, as a download that breaks off does.
-APT_CACHE = """\
-#!/bin/sh
-cat "$STANDIN/showsrc-$2" 2>/dev/null
-"""
-APT_GET = """\
-#!/bin/sh
-for last; do :; done
-pkg=${last%%=*}; version=${last#*=}; upstream=${version#*:}
-echo partial > "${pkg}_${upstream%%-*}.orig.tar.xz"
-if grep -qx "$last" "$STANDIN/failing" 2>/dev/null; then
-  echo "E: Failed to fetch some archives." >&2; exit 100
-fi
-echo debian > "${pkg}_${upstream}.debian.tar.xz"
-echo dsc > "${pkg}_${upstream}.dsc"
-"""
-
-
-def record(package, *versions):
-    return "\n".join(f"Package: {package}\nVersion: {v}\n" for v in versions)
-
-
 class ShowsrcParsing(unittest.TestCase):
     def test_versions_of_the_named_package_newest_first(self):
         versions = fetch_sources.newest_first(fetch_sources.parse_showsrc(SHOWSRC_ZLIB, "zlib"))
@@ -71,46 +45,24 @@ class ShowsrcParsing(unittest.TestCase):
                          ["1:0.1-1", "1.10-1", "1.9.5-4", "1.9.5~rc1-1"])
 
 
-class FetchWithStandInApt(unittest.TestCase):
+class FetchWithStandInApt(StandInApt, unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        root = self.tmp.name
-        self.standin = os.path.join(root, "standin")
-        self.bin = os.path.join(root, "bin")
-        self.dest = os.path.join(root, "src")
-        os.makedirs(self.standin)
-        os.makedirs(self.bin)
-        for name, text in (("apt-cache", APT_CACHE), ("apt-get", APT_GET)):
-            path = os.path.join(self.bin, name)
-            with open(path, "w") as f:
-                f.write(text)
-            os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
+        super().setUp()
+        self.dest = os.path.join(self.root, "src")
         self.showsrc("zlib", SHOWSRC_ZLIB)
         self.showsrc("tinyxml", record("tinyxml", "2.6.2-6"))
 
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def showsrc(self, package, text):
-        with open(os.path.join(self.standin, f"showsrc-{package}"), "w") as f:
-            f.write(text)
-
-    def make_failing(self, *package_versions):
-        with open(os.path.join(self.standin, "failing"), "a") as f:
-            f.write("".join(f"{pv}\n" for pv in package_versions))
-
     def run_fetch(self, *packages):
-        env = dict(os.environ, STANDIN=self.standin, PATH=self.bin + os.pathsep + os.environ["PATH"])
         return subprocess.run([sys.executable, SCRIPT, self.dest, *packages],
-                              env=env, capture_output=True, text=True)
+                              env=self.env, capture_output=True, text=True)
 
     def test_newest_versions_that_download_are_taken_and_named(self):
-        self.make_failing("zlib=1:1.2.13.dfsg-1+deb12u1")
+        self.set_failing("zlib=1:1.2.13.dfsg-1+deb12u1")
         run = self.run_fetch("zlib", "tinyxml")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout.splitlines(), [
-            "zlib 1:1.2.13.dfsg-1 zlib_1.2.13.dfsg-1.dsc",
-            "tinyxml 2.6.2-6 tinyxml_2.6.2-6.dsc"])
+            "zlib 1:1.2.13.dfsg-1 zlib_1.2.13.dfsg-1.dsc 1:1.2.13.dfsg-1+deb12u1",
+            "tinyxml 2.6.2-6 tinyxml_2.6.2-6.dsc 2.6.2-6"])
         self.assertIn("zlib: took 1:1.2.13.dfsg-1", run.stderr)
         self.assertIn("1:1.2.13.dfsg-1+deb12u1: E: Failed to fetch some archives.", run.stderr)
         self.assertNotIn("tinyxml", run.stderr)
@@ -121,7 +73,7 @@ class FetchWithStandInApt(unittest.TestCase):
             "zlib_1.2.13.dfsg-1.debian.tar.xz", "zlib_1.2.13.dfsg-1.dsc", "zlib_1.2.13.dfsg.orig.tar.xz"])
 
     def test_a_package_with_no_version_that_downloads_stops_with_its_name(self):
-        self.make_failing("zlib=1:1.2.13.dfsg-1+deb12u1", "zlib=1:1.2.13.dfsg-1")
+        self.set_failing("zlib=1:1.2.13.dfsg-1+deb12u1", "zlib=1:1.2.13.dfsg-1")
         run = self.run_fetch("tinyxml", "zlib")
         self.assertEqual(run.returncode, 1)
         self.assertIn("source package zlib cannot be downloaded at any version", run.stderr)
@@ -133,6 +85,27 @@ class FetchWithStandInApt(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertIn("source package curl: apt-cache showsrc lists no version", run.stderr)
         self.assertEqual(os.listdir(self.dest), [])
+
+    def test_a_held_version_gives_way_only_to_a_newer_one_that_downloads(self):
+        old, new = "1:1.2.13.dfsg-1", "1:1.2.13.dfsg-1+deb12u1"
+        new_files = ["zlib_1.2.13.dfsg-1+deb12u1.debian.tar.xz", "zlib_1.2.13.dfsg-1+deb12u1.dsc",
+                     "zlib_1.2.13.dfsg.orig.tar.xz"]
+        cases = [
+            # argument, failing versions, line printed, versions asked of apt-get, files got
+            (f"zlib>{old}", [], f"zlib {new} zlib_1.2.13.dfsg-1+deb12u1.dsc {new}", [new], new_files),
+            # Offline, say: the held version is not downloaded again, and that is no error.
+            (f"zlib>{old}", [f"zlib={new}", f"zlib={old}"], f"zlib {old} - {new}", [new], []),
+            (f"zlib>{new}", [], f"zlib {new} - {new}", [], []),
+        ]
+        for arg, failing, line, asked, files in cases:
+            with self.subTest(arg=arg, failing=failing):
+                shutil.rmtree(self.dest, ignore_errors=True)
+                self.set_failing(*failing)
+                run = self.run_fetch(arg)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.splitlines(), [line])
+                self.assertEqual(self.calls(), [f"zlib={v}" for v in asked])
+                self.assertEqual(sorted(os.listdir(self.dest)), files)
 
 
 if __name__ == "__main__":
