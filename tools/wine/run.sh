@@ -17,6 +17,9 @@ if [ -n "${QEL_TEST_NAME:-}" ] && [ -z "${QEL_RUN_INNER:-}" ]; then
   out=$(mktemp)
   QEL_RUN_INNER=1 bash "$0" "$@" </dev/null >"$out" 2>&1
   rc=$?
+  # A program that Wine never got going prints nothing of its own: the code
+  # is all there is to go by.
+  [ $rc -ne 0 ] && [ ! -s "$out" ] && echo "$(basename "$1") ended with code $rc before printing anything" >>"$out"
   cat "$out"; rm -f "$out"
   exit $rc
 fi
