@@ -3,8 +3,8 @@
 // resume, an existing target, refused links.
 #include "QelUtils.h"
 #include "download_host.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -28,9 +28,9 @@
 #include "install/install_worker.h"
 #include "package_fixtures.h"
 #include "device/phone_link_state.h"
-#include "program_copy.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/program_copy.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 using qel_test::Utf8;
 using qel_test::WebStandIn;

@@ -6,7 +6,7 @@
 #include "main/close_cleanup.h"
 #include "device/usb_device_record.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
