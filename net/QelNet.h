@@ -8,6 +8,8 @@
 
 #include <list>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -261,12 +263,24 @@ private:
     int FindTaskByRow(int row);
     int PositionOfTask(int id);
     int PostRowJob(int kind, int row);
-    // A task job for the task in the host's row: 0, and no job, for a
-    // negative row.
+    // A task job for the task in the host's row: 0, and no job, when the row
+    // holds no open task.
     int PostRowTaskJob(int kind, int row);
-    // A task job by id: 0, and no job, for an id that is not listed.
+    // A task job by id: 0, and no job, for a task that is not open.
     int PostTaskJob(int kind, int id);
+    // Open: listed, and its removal has not run. The task jobs act on open
+    // tasks only, so nothing starts a removed task or names it in a notice
+    // after its removal notice.
+    bool TaskIsOpen(int id);
+    // Closes an open task for its removal; false when it was not open.
+    bool CloseTask(int id);
 
+    // Tasks whose removal has run, until the host deletes them; under the
+    // task map's lock.
+    std::set<int> m_closedTasks;
+    // The task jobs' work on a task (its start, pause, install and removal)
+    // runs one at a time, so a removal never meets a start half done.
+    std::mutex m_taskJobLock;
     std::vector<HANDLE> m_singleFileThreads;
     volatile LONG m_singleFileLock;
 };

@@ -41,10 +41,10 @@ void PostConnectEvent() {
                           helper.MultiToWide(g_strStatChannel).c_str(), L"1", g_strMacAddress, g_strAppVersion});
 }
 
-// The install in progress fails with the phone: its row is told, and
-// every adb process has already been ended. The worker's own record may go
-// at any moment, so the row is told by its task id through a record of ours,
-// handled before this returns.
+// The install in progress fails with the phone: its row is told while the
+// worker still holds it, before its adb is ended and it lets go. The
+// worker's own record may go at any moment, so the row is told by its task
+// id through a record of ours, handled before this returns.
 void FailRunningInstall(HWND main) {
     _tagTaskInfo failed;
     failed.taskId = InstallWorkerTaskId();
@@ -135,8 +135,8 @@ void CQelPhoneManagerDlg::UpdateConnectionStatus(int connected, const CString& d
     dsSetDrawItemValue(m_hWnd, L"connect", L"手机未连接", 1);
     if (m_appList.m_hWnd) m_appList.DeleteAllItems();
     UpdatePhonePanel(0);
-    AdbKillServer();
     FailRunningInstall(m_hWnd);
+    AdbKillServer();
 }
 
 void CQelPhoneManagerDlg::ParseUsbDeviceIds(const CString& devicePath, CString& vendorId, CString& productId) {

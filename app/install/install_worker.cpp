@@ -1,11 +1,15 @@
 // The install worker: puts one queued package onto the connected phone.
 // It works on a copy of the row's record, never on the row itself: the row
-// belongs to the task pane, which may drop it at any time, and every message
-// the worker sends carries the worker's own copy, sent so that it is read
-// before the worker goes on.
+// belongs to the task pane, which may drop it at any time. Its states go to
+// the row posted, as the package library's progress goes, so that the row
+// takes them in the order they were made and ends with the worker's last
+// word; the one message it sends carries its own copy and is read before
+// the worker goes on.
 
 #include <ctime>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "helper/CommonHelper.h"
@@ -45,9 +49,20 @@ void LeaveInstall() {
     InterlockedExchange(&g_runningTaskId, 0);
 }
 
+// The states posted and not yet taken by the task pane.
+std::mutex g_postedLock;
+std::list<_tagTaskInfo> g_postedStates;
+
 void ShowState(InstallJob& job, const CString& state) {
     job.task.state = state;
-    SendMessageW(job.main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(&job.task), job.task.taskId);
+    const _tagTaskInfo* posted;
+    {
+        std::lock_guard<std::mutex> hold(g_postedLock);
+        g_postedStates.push_back(job.task);
+        posted = &g_postedStates.back();
+    }
+    if (!PostMessageW(job.main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(posted), job.task.taskId))
+        ReleasePostedInstallState(posted);
 }
 
 void TasksChanged(const InstallJob& job) { PostMessageW(job.main, UM_TASKS_CHANGED, 0, 0); }
@@ -190,15 +205,18 @@ void RenameBack(InstallJob& job, const std::wstring& pushed, const CString& orig
     job.task.filePath = original;
 }
 
-// False when there is no adb or the push printed "failed".
+// False when there is no adb, when its process did not start, when it
+// ended without a word (ended from outside, say) or when the push printed
+// "failed": a save that never reached the phone is no restore to ask for.
 bool PushSave(const std::wstring& path) {
     CCommonHelper helper;
     const std::wstring adb = helper.GetAdbPath();
     if (adb.empty()) return false;
     int errorClass = 0;
     std::string output;
-    RunAdbCommand(SavePushCommand(adb, g_strDeviceSerial, path).c_str(), &errorClass, &output, kPushIdleMs);
-    return output.find("failed") == std::string::npos;
+    const int started =
+        RunAdbCommand(SavePushCommand(adb, g_strDeviceSerial, path).c_str(), &errorClass, &output, kPushIdleMs);
+    return started && !output.empty() && output.find("failed") == std::string::npos;
 }
 
 // The agent's answer to "pushGsvFile", or 2 when none came in time.
@@ -245,6 +263,15 @@ unsigned RestoreSave(InstallJob& job) {
 }  // namespace
 
 int InstallWorkerTaskId() { return static_cast<int>(g_runningTaskId); }
+
+void ReleasePostedInstallState(const _tagTaskInfo* record) {
+    std::lock_guard<std::mutex> hold(g_postedLock);
+    for (auto it = g_postedStates.begin(); it != g_postedStates.end(); ++it)
+        if (&*it == record) {
+            g_postedStates.erase(it);
+            return;
+        }
+}
 
 LastingLock& ImportListLock::Lock() {
     static LastingLock lock;

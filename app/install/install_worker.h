@@ -6,10 +6,15 @@
 #include "frame/WndShadow.h"
 #include "classlib.h"
 #include "helper/lasting_lock.h"
+#include "QelTaskInfo.h"
 
 // The task id of the row the install worker holds, 0 while none runs; the
 // task pane keeps that row until the worker has let go.
 int InstallWorkerTaskId();
+
+// The task pane has taken a state the install worker posted; records the
+// package library posted stay with the library.
+void ReleasePostedInstallState(const _tagTaskInfo* record);
 
 // Held while the pending-import list (g_vecPackages) is read or changed.
 class ImportListLock {

@@ -4,9 +4,8 @@
 #include "tasks/QelListDlg.h"
 
 #include "helper/CommonHelper.h"
-#include "main/close_cleanup.h"
-#include "tasks/download_folder.h"
 #include "main/main_layout.h"
+#include "tasks/row_deletes.h"
 
 #include <shellapi.h>
 
@@ -25,13 +24,12 @@ const wchar_t* const kRootToolFile = L"QelRoot.exe";
 void CQelPhoneManagerDlg::OnExit() {
     helper.KillProcessByName(L"qel_adb.exe");
     if (m_listDlg->m_listDownload.m_hWnd) {
-        const std::wstring downloads = DownloadFolder();
         const int rows = m_listDlg->m_listDownload.GetItemCount();
         for (int row = 0; row < rows; ++row) {
             const auto* task = reinterpret_cast<const _tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
             if (!task) continue;
-            const std::wstring folder = UnpackFolderOfRow(*task, downloads);
-            if (!folder.empty()) CQelListDlg::DeleteFolderTree(helper.WideToAnsi(folder.c_str()).c_str());
+            const std::wstring folder = UnpackFolderOfRow(*task);
+            if (!folder.empty()) CQelListDlg::DeleteFolderTree(folder);
         }
     }
     EndDialog(IDCANCEL);

@@ -10,9 +10,9 @@
 #include "QelGpk.h"
 #include "pages/SetDlg.h"
 #include "main/UserMessages.h"
-#include "main/close_cleanup.h"
 #include "download_engine.h"
 #include "tasks/download_folder.h"
+#include "tasks/row_deletes.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
 #include "install/install_worker.h"
@@ -82,6 +82,11 @@ void DeleteRow(CListCtrl& list, int row) {
 }
 
 std::string Ansi(const CString& text) { return CCommonHelper().WideToAnsi(text.GetString()); }
+
+// The delete-file choice takes only a file the program downloaded.
+void DeleteDownloadedFile(const _tagTaskInfo& task) {
+    if (IsDownloadedFile(task.filePath.GetString(), DownloadFolder())) DeleteFileW(task.filePath);
+}
 
 }  // namespace
 
@@ -346,13 +351,12 @@ void CQelListDlg::RemoveTaskRow(int row) {
     }
     if (IsBusy(task->state)) CCommonHelper().KillProcessByName(L"qel_adb.exe");
     if (g_bDeleteDownloadedFile) {
-        if (!task->filePath.IsEmpty()) DeleteFileW(task->filePath);
+        DeleteDownloadedFile(*task);
     } else if (!task->downloading) {
         AddFinishedRow(*task);
     }
-    const std::wstring unpack =
-        UnpackFolderOf(task->filePath.GetString(), task->packageName.GetString(), DownloadFolder());
-    if (!unpack.empty()) DeleteFolderTree(Ansi(unpack.c_str()).c_str());
+    const std::wstring unpack = UnpackFolderOf(task->filePath.GetString(), task->packageName.GetString());
+    if (!unpack.empty()) DeleteFolderTree(unpack);
     DeleteRow(m_listDownload, row);
     UpdateInstallBusy();
 }
@@ -360,7 +364,7 @@ void CQelListDlg::RemoveTaskRow(int row) {
 void CQelListDlg::RemoveFinishedRow(int row) {
     _tagTaskInfo* task = FinishedAt(row);
     if (!task) return;
-    if (g_bDeleteDownloadedFile && !task->filePath.IsEmpty()) DeleteFileW(task->filePath);
+    if (g_bDeleteDownloadedFile) DeleteDownloadedFile(*task);
     DeleteRow(m_listFinish, row);
 }
 
@@ -371,29 +375,34 @@ void CQelListDlg::UpdateInstallBusy() {
     if (!busy) SetTaskID(0);
 }
 
-bool CQelListDlg::DeleteFolderTree(const char* path) {
-    if (!path || !*path) return false;
-    const std::string folder = path;
-    WIN32_FIND_DATAA found;
-    HANDLE walk = FindFirstFileA((folder + "\\*").c_str(), &found);
+bool CQelListDlg::DeleteFolderTree(const std::wstring& folder) {
+    if (folder.empty()) return false;
+    // A junction or a folder link goes by itself; its folder stays whole.
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return RemoveDirectoryW(folder.c_str()) != 0;
+    WIN32_FIND_DATAW found;
+    HANDLE walk = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (walk != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == ".." || folder.size() + 1 + name.size() > 259) continue;
-            const std::string entry = folder + "\\" + name;
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L".." || folder.size() + 1 + name.size() >= MAX_PATH) continue;
+            const std::wstring entry = folder + L"\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteFolderTree(entry.c_str());
+                DeleteFolderTree(entry);
                 continue;
             }
-            SetFileAttributesA(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileA(entry.c_str())) {
+            // A file link's attributes would be set on the file it points to.
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileW(entry.c_str())) {
                 FindClose(walk);
                 return false;
             }
-        } while (FindNextFileA(walk, &found));
+        } while (FindNextFileW(walk, &found));
         FindClose(walk);
     }
-    return RemoveDirectoryA(folder.c_str()) != 0;
+    return RemoveDirectoryW(folder.c_str()) != 0;
 }
 
 // --- Check boxes and buttons ------------------------------------------------------

@@ -18,9 +18,10 @@ public:
     enum { IDD = IDD_TASK_PANE };
     explicit CQelListDlg(CWnd* mainDialog) : CDialogEx(IDD, mainDialog) {}
 
-    // Deletes the folder with all it holds, read-only files included; the
-    // path is in the ANSI code page. True when the folder is gone.
-    static bool DeleteFolderTree(const char* path);
+    // Deletes the folder with all it holds, read-only files included. A
+    // link, the folder itself or one inside it, is removed as a link: what
+    // it points to is not the program's. True when the folder is gone.
+    static bool DeleteFolderTree(const std::wstring& folder);
 
     void AddTaskRow(_tagTaskInfo row);
     // Nothing when a finished row of that name exists.

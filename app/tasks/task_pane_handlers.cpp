@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "helper/CommonHelper.h"
+#include "install/install_worker.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "tasks/QelListDlg.h"
 
@@ -19,12 +20,14 @@ bool IsBusy(const CString& state) {
 
 LRESULT CQelPhoneManagerDlg::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
-    if (!record || lParam < 100 || record->state.IsEmpty()) return 0;
-    m_listDlg->ChangeTaskRows(record->taskId, [record](_tagTaskInfo& item) {
-        item.state = record->state;
-        item.stateDetail = record->stateDetail;
-        item.percent = record->percent;
-    });
+    if (!record) return 0;
+    if (lParam >= 100 && !record->state.IsEmpty())
+        m_listDlg->ChangeTaskRows(record->taskId, [record](_tagTaskInfo& item) {
+            item.state = record->state;
+            item.stateDetail = record->stateDetail;
+            item.percent = record->percent;
+        });
+    ReleasePostedInstallState(record);
     return 0;
 }
 

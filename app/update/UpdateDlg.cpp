@@ -7,10 +7,8 @@
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/UserMessages.h"
-#include "download_engine.h"
 #include "dskinlite.h"
 #include "main/main_layout.h"
-#include "helper/detached_thread.h"
 #include "places/program_places.h"
 #include "update/setup_signer.h"
 #include "tasks/task_record_lock.h"
@@ -29,6 +27,11 @@ bool KeepSetupSignedLikeProgram(const std::wstring& setup) {
     if (SignedBySameSigner(setup, ProgramPath())) return true;
     DeleteFileW(setup.c_str());
     return false;
+}
+
+bool StartSetup(const std::wstring& setup) {
+    const HINSTANCE started = ShellExecuteW(nullptr, L"open", setup.c_str(), nullptr, nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(started) > 32;
 }
 
 }  // namespace
@@ -78,27 +81,29 @@ LRESULT CUpdateDlg::OnUpdateStart(WPARAM, LPARAM) {
 }
 
 void CUpdateDlg::OnOK() {
+    if (m_session) return;
     Show(kBusyAnimation, true);
     Show(IDOK, false);
     SetCue(L"正在下载更新...");
     Show(kNotes, false);
     Show(kProgressBar, true);
-    StartDetachedThread(&SelfUpdateDownloadThreadProc, m_hWnd);
-}
-
-void CUpdateDlg::StopAndRelease() {
-    int transfer;
     {
         TaskRecordLock hold;
-        transfer = g_pUpdateTask->engineTask;
+        g_pUpdateTask->engineTask = 0;
     }
-    stop_task(transfer);
-    delete_task(transfer);
+    m_session = std::make_shared<SelfUpdateSession>(m_hWnd);
+    StartSelfUpdateDownload(m_session);
+}
+
+// Its transfer stopped and released, its thread ended: nothing of the
+// session writes the setup or posts to this dialog afterwards.
+void CUpdateDlg::EndSession() {
+    if (m_session) m_session->End();
 }
 
 // The setup runs only when it is the very file the service announced and
 // signed like this program: any other is deleted and the download counts as
-// failed.
+// failed, as does a setup the shell could not start.
 LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
     CString state, filePath;
     int percent;
@@ -111,10 +116,9 @@ LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
     ::SendDlgItemMessageW(m_hWnd, kProgressBar, PBM_SETPOS, percent, 0);
     if (m_done || !(Has(state, L"下载失败") || Has(state, L"下载完成"))) return 0;
     m_done = true;
-    StopAndRelease();
+    EndSession();
     if (Has(state, L"下载完成") && KeepSetupWhenAnnounced(filePath.GetString(), m_update) &&
-        KeepSetupSignedLikeProgram(filePath.GetString())) {
-        ShellExecuteW(nullptr, L"open", filePath, nullptr, nullptr, SW_SHOW);
+        KeepSetupSignedLikeProgram(filePath.GetString()) && StartSetup(filePath.GetString())) {
         EndDialog(IDCANCEL);
         return 0;
     }
@@ -123,8 +127,11 @@ LRESULT CUpdateDlg::OnUpdateProgress(WPARAM, LPARAM) {
     return 0;
 }
 
+// A setup the download left before its check is removed with its partial
+// data; one whose start failed goes as well.
 void CUpdateDlg::OnCancel() {
-    StopAndRelease();
+    EndSession();
+    if (m_session) DiscardSetupDownload();
     Sleep(kCancelPauseMs);
     EndDialog(IDCANCEL);
 }

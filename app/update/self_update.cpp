@@ -8,6 +8,7 @@
 #include <string>
 
 #include "helper/CommonHelper.h"
+#include "helper/detached_thread.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"
@@ -16,20 +17,22 @@
 #include "places/program_places.h"
 #include "tasks/engine_transfer.h"
 #include "tasks/task_record_lock.h"
+#include "update/self_update_session.h"
 
 namespace {
 
 const int kMaxReply = 4095;
 const DWORD kPollMs = 500;
-const char kSetupName[] = "QelSetup.exe";
+const wchar_t kSetupName[] = L"QelSetup.exe";
 
 volatile LONG g_downloadsRunning = 0;
 
 std::string Ansi(const std::wstring& text) { return CCommonHelper().WideToAnsi(text.c_str()); }
 
-void PollSetupDownload(HWND dialog, int id, const std::wstring& folder) {
+// Until a query fails or the dialog ends the session.
+void PollSetupDownload(SelfUpdateSession& session, int id, const std::wstring& folder) {
     UpdateSpeedMeter speed;
-    for (;;) {
+    do {
         DownloadEngineTaskInfo info{};
         if (query_task_info(id, &info) != 0) return;
         const std::wstring name = CCommonHelper().AnsiToWide(ReportedName(info).c_str());
@@ -43,9 +46,30 @@ void PollSetupDownload(HWND dialog, int id, const std::wstring& folder) {
                 g_pUpdateTask->percent = static_cast<int>(info.completedSize * 100 / info.totalSize);
             if (!detail.empty()) g_pUpdateTask->stateDetail = detail.c_str();
         }
-        PostMessageW(dialog, UM_UPDATE_PROGRESS, reinterpret_cast<WPARAM>(g_pUpdateTask), 10);
-        Sleep(kPollMs);
+        PostMessageW(session.Dialog(), UM_UPDATE_PROGRESS, reinterpret_cast<WPARAM>(g_pUpdateTask), 10);
+    } while (!session.PauseUnlessEnded(kPollMs));
+}
+
+void DownloadSetup(SelfUpdateSession& session) {
+    const std::wstring folder = ProgramDataFolder(L"update");
+    CString url;
+    {
+        TaskRecordLock hold;
+        url = g_pUpdateTask->url;
     }
+    int id = 0;
+    if (folder.empty() || CreateTransfer(Ansi(url.GetString()), Ansi(folder), Ansi(kSetupName), id) != 0) return;
+    {
+        TaskRecordLock hold;
+        g_pUpdateTask->downloading = 1;
+        g_pUpdateTask->engineTask = id;
+    }
+    if (!session.Start(id)) return;
+    {
+        TaskRecordLock hold;
+        g_pUpdateTask->filePath = (folder + kSetupName).c_str();
+    }
+    PollSetupDownload(session, id, folder);
 }
 
 }  // namespace
@@ -83,31 +107,29 @@ unsigned __stdcall UpdateCheckThreadProc(void* param) {
     return 0;
 }
 
-// The argument is the update dialog's window.
-unsigned __stdcall SelfUpdateDownloadThreadProc(void* param) {
+void StartSelfUpdateDownload(const std::shared_ptr<SelfUpdateSession>& session) {
     InterlockedIncrement(&g_downloadsRunning);
-    HWND dialog = static_cast<HWND>(param);
-    const std::wstring folder = ProgramDataFolder(L"update");
-    CString url;
-    {
-        TaskRecordLock hold;
-        url = g_pUpdateTask->url;
-    }
-    int id = 0;
-    if (!folder.empty() && CreateTransfer(Ansi(url.GetString()), Ansi(folder), kSetupName, id) == 0) {
-        {
-            TaskRecordLock hold;
-            g_pUpdateTask->downloading = 1;
-            g_pUpdateTask->engineTask = id;
-        }
-        if (start_task(id) == 0) {
-            {
-                TaskRecordLock hold;
-                g_pUpdateTask->filePath = (folder + L"QelSetup.exe").c_str();
-            }
-            PollSetupDownload(dialog, id, folder);
-        }
-    }
+    auto* held = new std::shared_ptr<SelfUpdateSession>(session);
+    if (StartDetachedThread(&SelfUpdateDownloadThreadProc, held)) return;
+    delete held;
     InterlockedDecrement(&g_downloadsRunning);
+    session->ThreadEnded();
+}
+
+void DiscardSetupDownload() {
+    const std::wstring setup = ProgramDataPath(L"update") + kSetupName;
+    const std::string narrow = Ansi(setup);
+    delete_tempfile(narrow.c_str(), static_cast<int>(narrow.size()));
+    DeleteFileW(setup.c_str());
+}
+
+// The argument is the session's own reference, which the thread releases.
+unsigned __stdcall SelfUpdateDownloadThreadProc(void* param) {
+    std::unique_ptr<std::shared_ptr<SelfUpdateSession>> held(static_cast<std::shared_ptr<SelfUpdateSession>*>(param));
+    DownloadSetup(**held);
+    // Counted out before the dialog learns of the end, so a closed dialog
+    // never leaves a download counted.
+    InterlockedDecrement(&g_downloadsRunning);
+    (*held)->ThreadEnded();
     return 0;
 }

@@ -128,20 +128,24 @@ TEST_F(ApkInstall, EachFailureKeyGivesItsTextAndCode) {
     }
 }
 
+// A phone that is gone, or an adb that ended without a word, gets no second
+// try at the other location: it would start the same package again.
 TEST_F(ApkInstall, AdbFailuresGiveTheirClassTexts) {
     struct Case {
         const char* fault;
         unsigned code;
         const wchar_t* lastText;
+        bool otherLocation;
     } cases[] = {
-        {"\"stdout\":\"protocol failure\\r\\n\"", 5, L"手机已断开连接！"},
-        {"\"stderr\":\"error: device not found\\r\\n\"", 1001, L"未连接手机！"},
-        {"\"stdout\":\"No space left on device\\r\\n\"", 20, L"手机存储空间不足，请卸载不用的程序再安装"},
-        {"\"stderr\":\"error: more than one device and emulator\\r\\n\"", 1005, kInstalling},
+        {"\"stdout\":\"protocol failure\\r\\n\"", 5, L"手机已断开连接！", false},
+        {"\"stderr\":\"error: device not found\\r\\n\"", 1001, L"未连接手机！", false},
+        {"\"stdout\":\"\"", 3, L"安装异常！查看失败原因", false},
+        {"\"stdout\":\"No space left on device\\r\\n\"", 20, L"手机存储空间不足，请卸载不用的程序再安装", true},
+        {"\"stderr\":\"error: more than one device and emulator\\r\\n\"", 1005, kInstalling, true},
         {"\"stderr\":\"failed to copy 'Success.apk' to '/data/local/tmp/Success.apk'\\r\\n\"", 6,
-         L"复制文件失败！请重试"},
+         L"复制文件失败！请重试", true},
         // The table's order decides between two failure texts.
-        {"\"stdout\":\"failed to copy: protocol failure\\r\\n\"", 5, L"手机已断开连接！"},
+        {"\"stdout\":\"failed to copy: protocol failure\\r\\n\"", 5, L"手机已断开连接！", false},
     };
     for (const Case& c : cases) {
         PhoneFolder fresh;
@@ -149,7 +153,9 @@ TEST_F(ApkInstall, AdbFailuresGiveTheirClassTexts) {
         fresh.Set("faults/-", "{\"match\":\"install\",\"times\":9," + std::string(c.fault) + "}");
         EXPECT_EQ(c.code, Install()) << c.fault;
         EXPECT_EQ(c.lastText, CallBackTexts().back()) << c.fault;
-        EXPECT_EQ(Calls({kSdkQuery, InstallLine(true), InstallLine(false)}), AdbCalls(fresh)) << c.fault;
+        Calls calls = {kSdkQuery, InstallLine(true)};
+        if (c.otherLocation) calls.push_back(InstallLine(false));
+        EXPECT_EQ(calls, AdbCalls(fresh)) << c.fault;
     }
 }
 

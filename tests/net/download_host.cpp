@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace qel_test {
@@ -13,13 +14,24 @@ namespace {
 std::mutex g_lock;
 std::vector<Notice> g_notices[3];
 QelDownloadSpace::_QelDownloadTask g_shown;
+// Set while a host that deletes the rows of removed tasks runs.
+std::atomic<QelDownloadManager*> g_deleting[3];
 
 template <int Which>
 void Record(QelDownloadSpace::_QelDownloadChangeData* notices, int count) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    for (int i = 0; i < count; ++i)
-        g_notices[Which].push_back({notices[i].type, notices[i].status, notices[i].crc, notices[i].taskId,
-                                    notices[i].row});
+    std::vector<int> removed;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        for (int i = 0; i < count; ++i) {
+            g_notices[Which].push_back({notices[i].type, notices[i].status, notices[i].crc, notices[i].taskId,
+                                        notices[i].row});
+            if (notices[i].type == QelDownloadSpace::QelChangeTaskList &&
+                notices[i].status == QelDownloadSpace::QelChangeRemoved)
+                removed.push_back(notices[i].taskId);
+        }
+    }
+    if (QelDownloadManager* manager = g_deleting[Which])
+        for (int id : removed) manager->ui_DeleteItem(id, [](int) {});
 }
 
 int g_nextRow[3];
@@ -47,26 +59,27 @@ std::string ToString(const std::vector<Notice>& notices) {
     return text;
 }
 
-ManagerHost::ManagerHost(int which_) : which(which_) {
+ManagerHost::ManagerHost(int which_, QelDownloadManager* own, OnRemoved onRemoved)
+    : which(which_), manager_(own), owned_(own != nullptr) {
     {
         std::lock_guard<std::mutex> hold(g_lock);
         g_notices[which].clear();
         g_nextRow[which] = 0;
     }
-    if (which == 1) {
-        manager_ = QelDownloadManager::GetDownloadInstance();
-        manager_->SetChangeNoticeCallBack(Record<1>);
-    } else {
-        manager_ = QelDownloadManager2::GetDownloadInstance();
-        manager_->SetChangeNoticeCallBack(Record<2>);
-    }
+    if (!manager_)
+        manager_ = which == 1 ? QelDownloadManager::GetDownloadInstance() : QelDownloadManager2::GetDownloadInstance();
+    g_deleting[which] = onRemoved == OnRemoved::DeleteRow ? manager_ : nullptr;
+    manager_->SetChangeNoticeCallBack(which == 1 ? Record<1> : Record<2>);
 }
 
 ManagerHost::~ManagerHost() {
-    if (which == 1)
+    if (owned_)
+        delete manager_;
+    else if (which == 1)
         QelDownloadManager::ReleaseDownloadInstance();
     else
         QelDownloadManager2::ReleaseDownloadInstance();
+    g_deleting[which] = nullptr;
 }
 
 int ManagerHost::Add(const std::wstring& link, bool withRow) {

@@ -1,6 +1,7 @@
 // A host of the download managers inside a test: it records the change
 // notices of each manager, gives new tasks their rows as a host's list
-// would, and builds "tobrelin://" links.
+// would, deletes rows of removed tasks when told to, and builds
+// "tobrelin://" links.
 #pragma once
 
 #include "QelNet.h"
@@ -25,11 +26,17 @@ struct Notice {
 };
 std::string ToString(const std::vector<Notice>& notices);
 
+// What the host does with a task's removed notice: leave its row for now, or
+// delete it (ui_DeleteItem) at once, as a host's list would.
+enum class OnRemoved { KeepRow, DeleteRow };
+
 // One of the two download managers as the tests drive it.
 class ManagerHost {
 public:
-    // 1: QelDownloadManager (XLDownload.dll), 2: QelDownloadManager2 (download_engine.dll).
-    explicit ManagerHost(int which);
+    // 1: QelDownloadManager (XLDownload.dll), 2: QelDownloadManager2
+    // (download_engine.dll); the process's instance, or own, which the host
+    // then deletes.
+    explicit ManagerHost(int which, QelDownloadManager* own = nullptr, OnRemoved onRemoved = OnRemoved::KeepRow);
     ~ManagerHost();
     QelDownloadManager* Manager() const { return manager_; }
     // The new task's id; the host gives it its row unless told not to.
@@ -50,6 +57,7 @@ public:
 
 private:
     QelDownloadManager* manager_;
+    const bool owned_;
 };
 
 }  // namespace qel_test

@@ -1,6 +1,7 @@
 // Both download managers against the web stand-in and the two engines in
 // the "xl" folder: whole downloads with their notices in order, pause and
-// resume, an existing target, refused links.
+// resume, an existing target, refused links, removal before the start, rows
+// without a task.
 #include "QelUtils.h"
 #include "download_host.h"
 #include "support/test_files.h"
@@ -17,6 +18,8 @@ const int kAdded = QelDownloadSpace::QelChangeAdded;
 const int kStatus = QelDownloadSpace::QelChangeStatus;
 const int kProgress = QelDownloadSpace::QelChangeProgress;
 const int kRemoved = QelDownloadSpace::QelChangeRemoved;
+// As long as the host waits for a notice.
+const DWORD kBound = 60000;
 
 std::string Pattern(size_t size, int seed) {
     std::string bytes(size, '\0');
@@ -41,7 +44,11 @@ protected:
     TempDir saves_;
 };
 
-class DownloadManagers : public DownloadFixture, public testing::WithParamInterface<int> {};
+class DownloadManagers : public DownloadFixture, public testing::WithParamInterface<int> {
+protected:
+    template <class Base>
+    void RemoveAtOnce(OnRemoved onRemoved);
+};
 
 // Only the notices a host acts on, without the progress samples.
 std::vector<Notice> Milestones(const std::vector<Notice>& notices) {
@@ -51,7 +58,164 @@ std::vector<Notice> Milestones(const std::vector<Notice>& notices) {
     return kept;
 }
 
+// No byte of the target is on disk, whole or as either engine's partial data.
+void ExpectNothingWritten(const std::wstring& target) {
+    for (const wchar_t* partial : {L"", L".td", L".td.cfg", L".qdl", L".qdl.cfg"})
+        EXPECT_FALSE(FileExists(target + partial)) << Utf8(target + partial);
+}
+
+// A manager whose start jobs wait until a removal job has run, so that a
+// removal asked at once after an add is handled before the task's start
+// however the workers are scheduled. It tells when its added-task job has
+// ended, and queues a marker notice: once the host has it, it has every
+// notice queued before.
+template <class Base>
+class RemovalFirst : public Base {
+public:
+    RemovalFirst()
+        : removed_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), added_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~RemovalFirst() override {
+        this->StopWork();
+        CloseHandle(removed_);
+        CloseHandle(added_);
+    }
+    bool AddJobEnded() { return WaitForSingleObject(added_, kBound) == WAIT_OBJECT_0; }
+    void QueueMarker() {
+        this->AddChangeNoticeData(0, -1, 0, QelDownloadSpace::QelChangeProgress, QelDownloadSpace::QelChangeHistory);
+    }
+    static bool IsMarker(const Notice& n) { return n.type == QelDownloadSpace::QelChangeHistory && n.status == kProgress; }
+
+protected:
+    int _AddTask(int id) override {
+        const int result = Base::_AddTask(id);
+        SetEvent(added_);
+        return result;
+    }
+    int _StartTask(int id) override {
+        WaitForSingleObject(removed_, kBound);
+        return Base::_StartTask(id);
+    }
+    int _StopTask(int id) override {
+        const int result = Base::_StopTask(id);
+        SetEvent(removed_);
+        return result;
+    }
+
+private:
+    HANDLE removed_, added_;
+};
+
+// A manager with one worker that records the ids its task jobs carry; once
+// Drain is back, every job posted before it has been handled.
+template <class Base>
+class TaskJobRecorder : public Base {
+public:
+    TaskJobRecorder() : drained_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        this->Stop();
+        this->Start(1);
+    }
+    ~TaskJobRecorder() override {
+        this->StopWork();
+        CloseHandle(drained_);
+    }
+    using Base::InsertTask;
+    bool Drain() {
+        return this->PostJob(QelJobDownloadConfig, 0, 0, nullptr) &&
+               WaitForSingleObject(drained_, kBound) == WAIT_OBJECT_0;
+    }
+    // Read after Drain only.
+    std::vector<int> ids;
+
+protected:
+    int _StartTask(int id) override { return Record(id); }
+    int _PauseTask(int id) override { return Record(id); }
+    int _StopTask(int id) override { return Record(id); }
+    int _DownloadConfig() override { return SetEvent(drained_) ? 1 : 0; }
+
+private:
+    int Record(int id) {
+        ids.push_back(id);
+        return 0;
+    }
+    HANDLE drained_;
+};
+
+// The row methods post a job for the task in the row, and nothing for a row
+// that holds no task.
+template <class Base>
+void ExpectJobsOnlyForRowsWithATask() {
+    TaskJobRecorder<Base> manager;
+    _QelDownloadTask listed(L"game", L"http://127.0.0.1:9/game.apk");
+    listed.seed = 42;
+    listed.listRow = 0;
+    ASSERT_EQ(1, manager.InsertTask(listed));
+    for (auto method : {&QelDownloadManager::StartDownloadTask, &QelDownloadManager::PauseDownloadTask,
+                        &QelDownloadManager::RemoveDownloadTask}) {
+        const struct {
+            int row, result;
+        } cases[] = {{-1, 0}, {0, 1}, {1, 0}, {5, 0}};
+        for (const auto& c : cases) EXPECT_EQ(c.result, (manager.*method)(c.row)) << c.row;
+    }
+    ASSERT_TRUE(manager.Drain());
+    EXPECT_EQ((std::vector<int>{42, 42, 42}), manager.ids);
+}
+
 }  // namespace
+
+// A task removed in its first second never starts: nothing is fetched or
+// written for it, it never reaches the history, and no notice names it after
+// its removal notice.
+template <class Base>
+void DownloadManagers::RemoveAtOnce(OnRemoved onRemoved) {
+    const bool keep = onRemoved == OnRemoved::KeepRow;
+    const std::string file = keep ? "kept.apk" : "dropped.apk", name = keep ? "留" : "弃";
+    ASSERT_TRUE(WebStandIn::PutFile(file, Pattern(64 * 1024, GetParam())));
+    auto* manager = new RemovalFirst<Base>;
+    ManagerHost host(GetParam(), manager, onRemoved);
+    const int id = host.Add(DownloadLink(Url(file), name), false);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(1, manager->RemoveDownloadTask1(id));
+    ASSERT_TRUE(manager->AddJobEnded());
+    ASSERT_TRUE(host.WaitForTask(id, kRemoved));
+    manager->QueueMarker();
+    ASSERT_TRUE(host.WaitFor(RemovalFirst<Base>::IsMarker));
+
+    // It may have been announced before its removal; nothing follows that.
+    const std::vector<Notice> mine = host.NoticesOf(id);
+    const std::vector<Notice> removed = {{0, kRemoved, 0, id, -1}};
+    const std::vector<Notice> announced = {{0, kAdded, 0, id, -1}, {0, kRemoved, 0, id, -1}};
+    EXPECT_TRUE(mine == removed || mine == announced) << ToString(mine);
+    for (const Notice& n : host.Notices())
+        EXPECT_FALSE(n.type == QelDownloadSpace::QelChangeHistory && n.status == kAdded) << ToString(host.Notices());
+    EXPECT_TRUE(WebStandIn::RequestsTo("/files/" + file).empty());
+    ExpectNothingWritten(Saved(Wide(GetParam() == 1 ? file : name + ".apk")));
+    if (!keep) {
+        EXPECT_EQ(-1, host.Task(id).seed);
+        return;
+    }
+    // A task the host keeps stays as it was, and no job reaches it.
+    const _QelDownloadTask task = host.Task(id);
+    EXPECT_EQ(QelDownloadSpace::QelDownStatusReady, task.status);
+    EXPECT_EQ(-1, task.engineTaskId);
+    EXPECT_EQ(0, host.Manager()->StartDownloadTask1(id));
+}
+
+TEST_P(DownloadManagers, TaskRemovedBeforeItsStartNeverStarts) {
+    for (const OnRemoved onRemoved : {OnRemoved::KeepRow, OnRemoved::DeleteRow}) {
+        SCOPED_TRACE(onRemoved == OnRemoved::KeepRow ? "the host keeps the row" : "the host deletes the row");
+        if (GetParam() == 1)
+            RemoveAtOnce<QelDownloadManager>(onRemoved);
+        else
+            RemoveAtOnce<QelDownloadManager2>(onRemoved);
+    }
+}
+
+TEST_P(DownloadManagers, RowMethodsPostJobsOnlyForRowsWithATask) {
+    if (GetParam() == 1)
+        ExpectJobsOnlyForRowsWithATask<QelDownloadManager>();
+    else
+        ExpectJobsOnlyForRowsWithATask<QelDownloadManager2>();
+}
 
 TEST_P(DownloadManagers, DownloadsAFileWithItsNoticesInOrder) {
     const std::string bytes = Pattern(300 * 1024, GetParam());
@@ -214,9 +378,7 @@ TEST_P(DownloadManagers, RemovingARunningTaskDropsItsPartialData) {
     EXPECT_EQ(0, host.Task(id).listRow);
     host.Manager()->ui_DeleteItem(id, [](int row) { EXPECT_EQ(0, row); });
     EXPECT_EQ(-1, host.Task(id).seed);
-    const std::wstring target = Saved(GetParam() == 1 ? L"gone.apk" : L"删.apk");
-    for (const wchar_t* partial : {L"", L".td", L".td.cfg", L".qdl", L".qdl.cfg"})
-        EXPECT_FALSE(FileExists(target + partial)) << Utf8(target + partial);
+    ExpectNothingWritten(Saved(GetParam() == 1 ? L"gone.apk" : L"删.apk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, DownloadManagers, testing::Values(1, 2));

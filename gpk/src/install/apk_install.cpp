@@ -18,6 +18,13 @@ namespace {
 
 bool Holds(const std::wstring& text, int row) { return text.find(Message(row)) != std::wstring::npos; }
 
+// adb did not run, found no phone or lost it, ran out of time, or ended
+// without a word: the phone went, or the program ended adb.
+bool NoPhoneAnswered(int started, int errorClass, const std::string& output) {
+    return !started || errorClass == kAdbDeviceNotFound || errorClass == kAdbProtocolFailure ||
+           errorClass == kAdbTimedOut || output.empty();
+}
+
 // The outcome of a branch: an immediate result code, or whether the last
 // install step succeeded, for the common end to judge.
 struct BranchEnd {
@@ -48,17 +55,18 @@ const wchar_t* PackageNameOf(const QelInstallCallBack* request) {
 BranchEnd InstallApkBranch(QelInstallCallBack* request, HWND window, int card, int sdkLevel, int reinstall) {
     const std::wstring path = request->packagePath;
     std::wstring message;
+    bool unanswered = false;
     Notify(request, Message(kMsgInstalling));
     PostInstallProgress(window, L"正在安装...");
     if (reinstall) {
-        int ok = UninstallThenInstall(message, PackageNameOf(request), path, card, sdkLevel);
+        int ok = UninstallThenInstall(message, PackageNameOf(request), path, card, sdkLevel, &unanswered);
         if (!ok && Holds(message, kMsgCertificateConflict)) return StopWith(request, 22, true);
-        if (!ok) ok = InstallApkToLocation(path, !card, sdkLevel, message);
+        if (!ok && !unanswered) ok = InstallApkToLocation(path, !card, sdkLevel, message);
         if (!ok && Holds(message, kMsgCertificateConflict)) return StopWith(request, 22, false);
         return {false, 0, ok && message == Message(kMsgInstallSuccess)};
     }
-    int ok = InstallApkToLocation(path, card, sdkLevel, message);
-    if (!ok) {
+    int ok = InstallApkToLocation(path, card, sdkLevel, message, &unanswered);
+    if (!ok && !unanswered) {
         if (Holds(message, kMsgCertificateConflict)) return StopWith(request, 22, true);
         if (Holds(message, kMsgOlderSdk)) return StopWith(request, 32, true);
         ok = InstallApkToLocation(path, !card, sdkLevel, message);
@@ -86,9 +94,11 @@ BranchEnd InstallGpkBranch(QelInstallCallBack* request, QelGpkInstallUnit& unit,
             return {};
         }
         const std::wstring apk = LeftUnpackedApk(path, packageName);
-        if (!UninstallThenInstall(message, packageName, apk, card, sdkLevel)) {
+        bool unanswered = false;
+        if (!UninstallThenInstall(message, packageName, apk, card, sdkLevel, &unanswered)) {
             if (Holds(message, kMsgCertificateConflict)) return StopWith(request, 22, true);
-            if (!InstallApkToLocation(apk, !card, sdkLevel, message) && Holds(message, kMsgCertificateConflict)) {
+            if (!unanswered && !InstallApkToLocation(apk, !card, sdkLevel, message) &&
+                Holds(message, kMsgCertificateConflict)) {
                 return StopWith(request, 22, false);
             }
             return {};
@@ -146,7 +156,9 @@ int AdbInstallPlain(const std::wstring& apkPath, std::string& output, int& error
     return ExecuteAdbCommand(AdbCommandLine(L" install -r \"" + apkPath + L"\""), errorClass, output, LongIdleMs());
 }
 
-int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, std::wstring& message) {
+int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, std::wstring& message,
+                         bool* unanswered) {
+    if (unanswered) *unanswered = true;
     if (AdbCancelled() || apkPath.empty()) return 0;
     const std::wstring onCard = sdkLevel >= 8 && card ? L"-s " : L"";
     int errorClass = kAdbOk;
@@ -158,11 +170,13 @@ int InstallApkToLocation(const std::wstring& apkPath, int card, int sdkLevel, st
          output.find("Failure [INSTALL_FAILED_MEDIA_UNAVAILABLE]") != std::string::npos)) {
         started = AdbInstallPlain(apkPath, output, errorClass);
     }
+    if (unanswered) *unanswered = NoPhoneAnswered(started, errorClass, output);
     return InstallResult(started, errorClass, output, message);
 }
 
 int UninstallThenInstall(std::wstring& message, const std::wstring& packageName, const std::wstring& apkPath,
-                         int card, int sdkLevel) {
+                         int card, int sdkLevel, bool* unanswered) {
+    if (unanswered) *unanswered = false;
     if (packageName.empty() || apkPath.empty()) return 0;
     const HWND window = FindMainWindow();
     PostInstallProgress(window, L"正在卸载...");
@@ -177,7 +191,7 @@ int UninstallThenInstall(std::wstring& message, const std::wstring& packageName,
     }
     message = UninstallOutputText(output);
     PostInstallProgress(window, L"正在安装...");
-    return InstallApkToLocation(apkPath, card, sdkLevel, message);
+    return InstallApkToLocation(apkPath, card, sdkLevel, message, unanswered);
 }
 
 }  // namespace qel_gpk

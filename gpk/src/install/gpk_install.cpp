@@ -169,12 +169,14 @@ int InstallAfterAdbCopy(const std::wstring& apk, int card, int sdkLevel, const w
                         std::wstring& result, bool& keep) {
     PostInstallStage(window, "installRunning");
     PostInstallProgress(window, L"正在安装...");
-    int installed = InstallApkToLocation(apk, card, sdkLevel, result);
+    bool unanswered = false;
+    int installed = InstallApkToLocation(apk, card, sdkLevel, result, &unanswered);
     if (installed) return installed;
     if (Holds(result, L"安装错误：应用证书无效") || Holds(result, kMsgCertificateConflict)) {
         keep = true;
         return 0;
     }
+    if (unanswered) return 0;
     installed = InstallApkToLocation(apk, !card, sdkLevel, result);
     if (installed) return installed;
     if (Holds(result, kMsgCertificateConflict)) {

@@ -83,6 +83,7 @@ void QelDownloadManager::ui_DeleteItem(int id, DeleteCallBack callBack) {
         for (auto& entry : m_tasks)
             if (entry.second.listRow > copy.listRow) --entry.second.listRow;
     m_tasks.erase(id);
+    m_closedTasks.erase(id);
 }
 
 void QelDownloadManager::ui_GetInstallStatus(unsigned int crc, QelDownloadSpace::_QelDownloadStatus status,

@@ -121,16 +121,10 @@ int QelDownloadManager::PostRowJob(int kind, int row) { return row < 0 ? 0 : Pos
 // The job carries the id of the task in the row now: rows that move before it
 // runs change nothing.
 int QelDownloadManager::PostRowTaskJob(int kind, int row) {
-    return row < 0 ? 0 : PostJob(kind, 0, FindTaskByRow(row), nullptr);
+    return row < 0 ? 0 : PostTaskJob(kind, FindTaskByRow(row));
 }
 
-int QelDownloadManager::PostTaskJob(int kind, int id) {
-    {
-        CounterLock hold(&m_tasksLock);
-        if (m_tasks.find(id) == m_tasks.end()) return 0;
-    }
-    return PostJob(kind, 0, id, nullptr);
-}
+int QelDownloadManager::PostTaskJob(int kind, int id) { return TaskIsOpen(id) ? PostJob(kind, 0, id, nullptr) : 0; }
 
 int QelDownloadManager::StartDownloadTask(int row) { return PostRowTaskJob(QelJobStartTask, row); }
 int QelDownloadManager::PauseDownloadTask(int row) { return PostRowTaskJob(QelJobPauseTask, row); }
@@ -169,6 +163,16 @@ void QelDownloadManager::SetTaskStatus(int id, QelDownloadSpace::_QelDownloadSta
     if (found != m_tasks.end()) found->second.status = status;
 }
 
+bool QelDownloadManager::TaskIsOpen(int id) {
+    CounterLock hold(&m_tasksLock);
+    return m_tasks.count(id) && !m_closedTasks.count(id);
+}
+
+bool QelDownloadManager::CloseTask(int id) {
+    CounterLock hold(&m_tasksLock);
+    return m_tasks.count(id) && m_closedTasks.insert(id).second;
+}
+
 int QelDownloadManager::FindTaskByRow(int row) {
     CounterLock hold(&m_tasksLock);
     for (const auto& entry : m_tasks)
@@ -204,28 +208,39 @@ void QelDownloadManager::SendChangeNotices() {
 
 // ---- job handlers ----
 
+// A task removed in the meantime is neither announced nor started.
 int QelDownloadManager::_AddTask(int id) {
-    _QelDownloadTask task;
-    if (!CopyTask(id, task)) return 0;
-    AddChangeNoticeData(id, -1, 0, QelDownloadSpace::QelChangeAdded, QelDownloadSpace::QelChangeTaskList);
+    {
+        std::lock_guard<std::mutex> job(m_taskJobLock);
+        if (!TaskIsOpen(id)) return 0;
+        AddChangeNoticeData(id, -1, 0, QelDownloadSpace::QelChangeAdded, QelDownloadSpace::QelChangeTaskList);
+    }
     // The host gets a second to give the task its row; shutdown cuts it short.
     if (WaitForSingleObject(m_hCancel, 1000) == WAIT_OBJECT_0) return 0;
-    return StartDownload(id);
+    return _StartTask(id);
 }
 
-int QelDownloadManager::_StartTask(int id) { return StartDownload(id); }
+int QelDownloadManager::_StartTask(int id) {
+    std::lock_guard<std::mutex> job(m_taskJobLock);
+    return TaskIsOpen(id) ? StartDownload(id) : 0;
+}
 
 int QelDownloadManager::_PauseTask(int id) {
-    PauseDownload(id);
+    std::lock_guard<std::mutex> job(m_taskJobLock);
+    if (TaskIsOpen(id)) PauseDownload(id);
     return 0;
 }
 
+// The removal closes the task first: no later job starts it again.
 int QelDownloadManager::_StopTask(int id) {
-    StopDownload(id);
+    std::lock_guard<std::mutex> job(m_taskJobLock);
+    if (CloseTask(id)) StopDownload(id);
     return 0;
 }
 
 int QelDownloadManager::_InstallTask(int id) {
+    std::lock_guard<std::mutex> job(m_taskJobLock);
+    if (!TaskIsOpen(id)) return 0;
     CounterLock hold(&m_tasksLock);
     auto found = m_tasks.find(id);
     if (found == m_tasks.end()) return 0;

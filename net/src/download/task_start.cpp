@@ -52,8 +52,8 @@ int StartListedTask(QelThreadPool& jobs, int id, const TaskStartParts& manager) 
                     result ? QelDownloadSpace::QelDownStatusDownloading : QelDownloadSpace::QelDownStatusFailed;
             });
         }
+        manager.notice(id, QelDownloadSpace::QelChangeStatus);
     }
-    manager.notice(id, QelDownloadSpace::QelChangeStatus);
     return result;
 }
 

@@ -1,7 +1,8 @@
 // Starting a listed task, the same in both download managers: a file
 // already at the task's target makes it a task to install; otherwise the
 // manager's engine starts it, and the listed task keeps the engine's id and
-// shows whether it runs. Either way the host hears that its status changed.
+// shows whether it runs. Either way the host hears that its status changed;
+// of a task no longer listed it hears nothing.
 #pragma once
 
 #include "QelNet.h"

@@ -29,8 +29,8 @@ void TakeAvailable(HANDLE pipe, std::string& text) {
 
 // The pipe is read by peeking instead of to its end: an adb that starts its
 // server hands the pipe on to the server, which never closes it. A child
-// still running at the deadline is ended.
-AdbRun CarryOut(std::wstring command, ULONGLONG deadline) {
+// still running at the deadline or the cancel is ended.
+AdbRun CarryOut(std::wstring command, ULONGLONG deadline, HANDLE cancel) {
     AdbRun run;
     Handle read, write;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -51,10 +51,11 @@ AdbRun CarryOut(std::wstring command, ULONGLONG deadline) {
     CloseHandle(process.hThread);
     CloseHandle(write.h);
     write.h = nullptr;
+    HANDLE ends[] = {process.hProcess, cancel};
     DWORD waited;
     do {
         TakeAvailable(read.h, run.output);
-        waited = WaitForSingleObject(process.hProcess, kPeekIntervalMs);
+        waited = WaitForMultipleObjects(2, ends, FALSE, kPeekIntervalMs);
     } while (waited == WAIT_TIMEOUT && GetTickCount64() < deadline);
     TakeAvailable(read.h, run.output);
     if (waited == WAIT_OBJECT_0) {
@@ -74,6 +75,7 @@ struct SharedRun {
     ULONGLONG deadline = 0;
     HMODULE module = nullptr;  // the engine, kept loaded while the thread runs
     HANDLE ended = nullptr;
+    HANDLE cancel = nullptr;   // the runner's, duplicated: the thread may outlive the runner
     AdbRun run;
     LONG holders = 2;
 };
@@ -81,42 +83,77 @@ struct SharedRun {
 void LetGo(SharedRun* shared) {
     if (InterlockedDecrement(&shared->holders) != 0) return;
     if (shared->ended) CloseHandle(shared->ended);
+    if (shared->cancel) CloseHandle(shared->cancel);
     delete shared;
 }
 
 DWORD WINAPI RunThread(void* parameter) {
     SharedRun* shared = static_cast<SharedRun*>(parameter);
     const HMODULE module = shared->module;
-    shared->run = CarryOut(shared->command, shared->deadline);
+    shared->run = CarryOut(shared->command, shared->deadline, shared->cancel);
     SetEvent(shared->ended);
     LetGo(shared);
     if (module) FreeLibraryAndExitThread(module, 0);
     return 0;
 }
 
-}  // namespace
-
-// Under Wine, CreateProcessW returns only once the child has started, and a
-// child that never gets that far would hold its caller there for good: the
-// run has a thread of its own, and the caller waits for it no longer than
-// its time-out.
-AdbRun RunAdb(const std::wstring& adbPath, const std::wstring& args, DWORD timeoutMs) {
-    SharedRun* shared = new SharedRun;
-    shared->command = L"\"" + adbPath + L"\" " + args;
-    shared->deadline = GetTickCount64() + timeoutMs;
-    shared->ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+// The run's thread, or null when it cannot start (the run is then let go).
+HANDLE StartRunThread(SharedRun* shared) {
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&RunThread),
                        &shared->module);
-    HANDLE thread = shared->ended ? CreateThread(nullptr, 0, RunThread, shared, 0, nullptr) : nullptr;
+    HANDLE thread =
+        shared->ended && shared->cancel ? CreateThread(nullptr, 0, RunThread, shared, 0, nullptr) : nullptr;
     if (!thread) {
         if (shared->module) FreeLibrary(shared->module);
         shared->holders = 1;
         LetGo(shared);
-        return AdbRun();
     }
-    CloseHandle(thread);
+    return thread;
+}
+
+}  // namespace
+
+AdbRunner::AdbRunner(HANDLE cancel) : cancel_(cancel) {}
+
+AdbRunner::~AdbRunner() {
+    if (lastRun_) CloseHandle(lastRun_);
+}
+
+bool AdbRunner::Cancelled() const { return WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0; }
+
+bool AdbRunner::WaitUntil(HANDLE handle, ULONGLONG deadline) const {
+    const ULONGLONG now = GetTickCount64();
+    HANDLE ends[] = {handle, cancel_};
+    return WaitForMultipleObjects(2, ends, FALSE, now < deadline ? static_cast<DWORD>(deadline - now) : 0) ==
+           WAIT_OBJECT_0;
+}
+
+bool AdbRunner::LastRunOver(ULONGLONG deadline) {
+    if (!lastRun_) return true;
+    if (!WaitUntil(lastRun_, deadline)) return false;
+    CloseHandle(lastRun_);
+    lastRun_ = nullptr;
+    return true;
+}
+
+// Under Wine, CreateProcessW returns only once the child has started, and a
+// child that never gets that far would hold its caller there for good: the
+// run has a thread of its own, and the caller waits for it no longer than
+// its time-out. Such a thread is the one run in flight until it ends.
+AdbRun AdbRunner::Run(const std::wstring& adbPath, const std::wstring& args, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    if (Cancelled() || !LastRunOver(deadline)) return AdbRun();
+    SharedRun* shared = new SharedRun;
+    shared->command = L"\"" + adbPath + L"\" " + args;
+    shared->deadline = deadline;
+    shared->ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DuplicateHandle(GetCurrentProcess(), cancel_, GetCurrentProcess(), &shared->cancel, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    HANDLE thread = StartRunThread(shared);
+    if (!thread) return AdbRun();
+    lastRun_ = thread;
     AdbRun run;
-    if (WaitForSingleObject(shared->ended, timeoutMs + kEndingSlackMs) == WAIT_OBJECT_0) run = shared->run;
+    if (WaitUntil(shared->ended, deadline + kEndingSlackMs)) run = shared->run;
     LetGo(shared);
     return run;
 }

@@ -1,7 +1,5 @@
 #include "device_watch.h"
 
-#include "adb_process.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -81,7 +79,8 @@ DeviceWatch::DeviceWatch()
     : wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      adbPath_(FindAdb()) {
+      adbPath_(FindAdb()),
+      adb_(stop_) {
     InitializeCriticalSection(&lock_);
 }
 
@@ -181,7 +180,7 @@ void DeviceWatch::Look() {
 
 bool DeviceWatch::ListDevices(std::vector<AdbDevice>& devices) {
     if (adbPath_.empty()) return false;
-    AdbRun run = RunAdb(adbPath_, L"devices -l", DevicesTimeoutMs());
+    AdbRun run = adb_.Run(adbPath_, L"devices -l", DevicesTimeoutMs());
     if (!run.finished || run.exitCode) return false;
     devices = ParseDeviceList(run.output);
     return true;
@@ -191,8 +190,9 @@ bool DeviceWatch::ListDevices(std::vector<AdbDevice>& devices) {
 std::string DeviceWatch::ReadName(const std::string& serial) {
     auto known = names_.find(serial);
     if (known != names_.end()) return known->second;
-    AdbRun manufacturer = RunAdb(adbPath_, SerialOption(serial) + L"shell getprop ro.product.manufacturer", kAdbTimeoutMs);
-    AdbRun model = RunAdb(adbPath_, SerialOption(serial) + L"shell getprop ro.product.model", kAdbTimeoutMs);
+    const std::wstring getprop = SerialOption(serial) + L"shell getprop ro.product.";
+    AdbRun manufacturer = adb_.Run(adbPath_, getprop + L"manufacturer", kAdbTimeoutMs);
+    AdbRun model = adb_.Run(adbPath_, getprop + L"model", kAdbTimeoutMs);
     if (!manufacturer.finished || manufacturer.exitCode || !model.finished || model.exitCode) return {};
     return names_[serial] = DeviceName(manufacturer.output, model.output);
 }
@@ -212,7 +212,7 @@ void DeviceWatch::CarryOutConnects(const std::vector<AdbDevice>& seen) {
             if (device.serial != request.deviceId) continue;
             reachable = device.state == "device";
             if (!reachable) {
-                RunAdb(adbPath_, SerialOption(device.serial) + L"reconnect", kAdbTimeoutMs);
+                adb_.Run(adbPath_, SerialOption(device.serial) + L"reconnect", kAdbTimeoutMs);
                 std::vector<AdbDevice> again;
                 ListDevices(again);
                 for (const AdbDevice& listed : again) {
@@ -220,12 +220,14 @@ void DeviceWatch::CarryOutConnects(const std::vector<AdbDevice>& seen) {
                 }
             }
         }
-        if (!reachable && request.onResult) {
+        if (!reachable && request.onResult && !Stopping()) {
             Trace(std::string("connect failed ") + request.deviceId);
             request.onResult(request.deviceId, wdj::usb_engine::kConnectNeedsAction, 0, request.context);
         }
     }
 }
+
+bool DeviceWatch::Stopping() const { return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0; }
 
 void DeviceWatch::Deliver() {
     std::vector<Report> due;

@@ -6,6 +6,7 @@
 
 #include "usb_engine.h"
 
+#include "adb_process.h"
 #include "device_list.h"
 
 #include <windows.h>
@@ -27,6 +28,7 @@ public:
     // Ends every listener; no call-back comes after it returns. Safe in a
     // library's unload: it waits for the thread to leave its work, not for
     // its exit, and the thread keeps the engine loaded until it has exited.
+    // A run of adb in hand is ended at once: stopping waits for no adb.
     void Stop();
 
 private:
@@ -55,6 +57,7 @@ private:
     // False when adb gave no list; devices is then left as it was.
     bool ListDevices(std::vector<AdbDevice>& devices);
     std::string ReadName(const std::string& serial);
+    bool Stopping() const;
     void CarryOutConnects(const std::vector<AdbDevice>& seen);
     void Deliver();
     const char* Intern(const std::string& deviceId);
@@ -65,6 +68,7 @@ private:
     HANDLE done_;  // set by the thread when it has left its work
     HANDLE thread_ = nullptr;
     std::wstring adbPath_;
+    AdbRunner adb_;  // cancelled by stop_
     std::vector<Listener> listeners_;
     std::vector<ConnectRequest> connects_;
     std::set<std::string> deviceIds_;

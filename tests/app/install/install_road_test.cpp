@@ -12,35 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <set>
-
-#include "helper/CommonHelper.h"
-#include "main/GlobalRecords.h"
-#include "main/QelPhoneManagerDlg.h"
-#include "tasks/QelListDlg.h"
-#include "phone_window_suite.h"
-#include "download_engine.h"
-#include "dskinlite.h"
-#include "install/install_worker.h"
+#include "install_road_suite.h"
 #include "package_fixtures.h"
-#include "device/phone_link_state.h"
 #include "support/program_copy.h"
 #include "support/test_files.h"
-#include "support/web_standin.h"
 
+using namespace install_road;
 using qel_test::Utf8;
-using qel_test::WebStandIn;
 
 namespace {
-
-const DWORD kWaitMs = 180000;  // a whole install runs a few dozen Windows processes
-
-std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
-std::wstring SettingsFile() { return ProgramFolder() + L"\\qelSet.ini"; }
 
 BOOL CALLBACK FindQuestion(HWND window, LPARAM found) {
     DWORD process = 0;
@@ -64,39 +44,6 @@ void Answer(HWND question, int button) {
                  reinterpret_cast<LPARAM>(GetDlgItem(question, button)));
 }
 
-_tagTaskInfo* RowOf(CListCtrl& list, const wchar_t* packageName) {
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-        auto* item = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
-        if (item && item->packageName == packageName) return item;
-    }
-    return nullptr;
-}
-
-bool Busy(const CString& state) {
-    for (const wchar_t* word : {L"正在检测", L"正在安装", L"正在解压", L"正在复制"})
-        if (state.Find(word) >= 0) return true;
-    return false;
-}
-
-// The statistics events of one package, found by its name among the fields.
-std::vector<std::vector<std::string>> EventsOf(const std::string& number, const std::string& packageName) {
-    std::vector<std::vector<std::string>> found;
-    for (const auto& event : StatisticsEvents(number))
-        if (std::find(event.begin(), event.end(), packageName) != event.end()) found.push_back(event);
-    return found;
-}
-
-std::vector<std::string> InstalledPackages(const PhoneFolder& phone) {
-    std::vector<std::string> names;
-    const Json::Value state = phone.State();
-    for (const Json::Value& package : state["packages"]) names.push_back(package["name"].asString());
-    return names;
-}
-
-bool Has(const std::vector<std::string>& texts, const std::string& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 std::string Manifest(const std::string& packageName) {
     return "{\"apkBaseInfo\":{\"appName\":\"Game\",\"appSize\":20,\"packageName\":\"" + packageName +
            "\",\"versionCode\":5,\"versionName\":\"1.0\"},\"dataBaseInfo\":{\"copyPath\":\"/mnt/sdcard/Android/obb/" +
@@ -109,120 +56,7 @@ std::wstring Command(const std::string& file, const std::wstring& name, const st
            L"|type=" + type + L"|size=1.0M|package=" + packageName + L"|version=1.0|icon=";
 }
 
-class InstallRoad : public PhoneWindowSuite {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(WebStandIn::Running()) << "the test needs the WEB option";
-        ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"install", L"300", SettingsFile().c_str()));
-        ASSERT_TRUE(WritePrivateProfileStringW(L"timers", L"queue", L"150", SettingsFile().c_str()));
-        s_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &AfterSentMessage, nullptr, GetCurrentThreadId());
-        ASSERT_TRUE(OpenPhoneWindow());
-        // The phone is plugged in; the install waits for its app list so
-        // that the connection's own adb work is over.
-        s_phone->Set("usb", "\"plugged\"");
-        ASSERT_TRUE(PumpUntil([] {
-            std::lock_guard<std::mutex> hold(g_lockApps);
-            return g_bPhoneConnected == 1 && !g_vecApps.empty();
-        }));
-    }
-    static void TearDownTestSuite() {
-        if (s_hook) UnhookWindowsHookEx(s_hook);
-        PumpUntil([] { return InstallWorkerTaskId() == 0; });
-        ClosePhoneWindow();
-        uninit();  // the download engine's threads end with the program's
-    }
-
-    // Handles the window's messages until done() holds, at most kWaitMs;
-    // every change of a watched row's state is noted, and no two rows may
-    // be busy installing at once.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const ULONGLONG deadline = GetTickCount64() + kWaitMs;
-        for (;;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_TIMER && s_dialog && msg.hwnd == s_dialog->m_hWnd) ++s_ticks[msg.wParam & 7];
-                if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-                Watch();
-            }
-            Watch();
-            if (done()) return true;
-            if (GetTickCount64() >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        }
-    }
-
-    // The worker's progress comes as sent messages, several of which one
-    // PeekMessage may handle: each is watched as it returns.
-    static LRESULT CALLBACK AfterSentMessage(int code, WPARAM wParam, LPARAM lParam) {
-        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (code == HC_ACTION && (sent->message == UM_INSTALL_PROGRESS || sent->message == UM_COPY_PROGRESS)) Watch();
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static void Watch() {
-        if (!s_dialog || !s_dialog->m_listDlg->m_hWnd) return;
-        CListCtrl& list = s_dialog->m_listDlg->m_listDownload;
-        int busy = 0;
-        for (int row = 0; row < list.GetItemCount(); ++row) {
-            auto* item = reinterpret_cast<_tagTaskInfo*>(list.GetItemData(row));
-            if (!item) continue;
-            busy += Busy(item->state) ? 1 : 0;
-            std::vector<std::wstring>& seen = s_seen[item->taskId];
-            if (seen.empty() || seen.back() != item->state.GetString()) seen.push_back(item->state.GetString());
-            if (item->taskId == InstallWorkerTaskId()) s_heldStates[item->taskId].insert(item->state.GetString());
-        }
-        if (busy > 1) s_twoAtOnce = true;
-    }
-
-    // The states a row went through, in order.
-    static const std::vector<std::wstring>& Seen(const _tagTaskInfo& row) { return s_seen[row.taskId]; }
-    static bool SawState(const _tagTaskInfo& row, const std::wstring& part) {
-        for (const std::wstring& state : Seen(row))
-            if (state.find(part) != std::wstring::npos) return true;
-        return false;
-    }
-
-    // Waits for `count` more ticks of timer `id`.
-    static bool WaitTicks(int id, int count) {
-        const int until = s_ticks[id] + count;
-        return PumpUntil([&] { return s_ticks[id] >= until; });
-    }
-
-    static CQelPhoneManagerDlg& Dlg() { return *s_dialog; }
-    static CListCtrl& Tasks() { return s_dialog->m_listDlg->m_listDownload; }
-    static CListCtrl& Finished() { return s_dialog->m_listDlg->m_listFinish; }
-
-    // Adds a finished download of a package file as the download thread
-    // leaves it.
-    static _tagTaskInfo* AddDownloaded(int taskId, const std::wstring& path, const wchar_t* packageName) {
-        _tagTaskInfo row;
-        row.taskId = taskId;
-        row.name = packageName;
-        row.type = L"apk";
-        row.packageName = packageName;
-        row.versionName = L"1.0";
-        row.filePath = path.c_str();
-        row.state = L"下载完成,等待安装";
-        row.percent = 100;
-        Dlg().m_listDlg->AddTaskRow(row);
-        return RowOf(Tasks(), packageName);
-    }
-
-    static std::map<int, std::vector<std::wstring>> s_seen;
-    static HHOOK s_hook;
-    // The states a row showed while the install worker held it.
-    static std::map<int, std::set<std::wstring>> s_heldStates;
-    static int s_ticks[8];
-    static bool s_twoAtOnce;
-};
-std::map<int, std::vector<std::wstring>> InstallRoad::s_seen;
-HHOOK InstallRoad::s_hook = nullptr;
-std::map<int, std::set<std::wstring>> InstallRoad::s_heldStates;
-int InstallRoad::s_ticks[8] = {};
-bool InstallRoad::s_twoAtOnce = false;
+class InstallRoad : public InstallRoadSuite {};
 
 TEST(InstallRoadCopy, RunsInAProgramFolderOfItsOwn) {
     qel_test::TempDir folder;

@@ -1,9 +1,8 @@
-// The main program's records and defaults, the close button's choice of
-// unpack folders, the service hosts and the USB engine's device call-back.
+// The main program's records and defaults, the service hosts and the USB
+// engine's device call-back.
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
 #include "main/ServiceHosts.h"
-#include "main/close_cleanup.h"
 #include "device/usb_device_record.h"
 
 #include "support/test_files.h"
@@ -82,43 +81,6 @@ TEST(Records, WindowsNames) {
     for (const auto& c : cases) EXPECT_STREQ(c.name, WindowsNameOf(c.major, c.minor)) << c.major << "." << c.minor;
     const CString mac = GetMacAddressText();
     EXPECT_TRUE(mac == L"-1" || mac.GetLength() == 17) << Utf8(mac.GetString());
-}
-
-TEST(CloseButton, UnpackFoldersOfBusyGpkRowsOnly) {
-    const struct {
-        const wchar_t *type, *state, *path, *package, *folder;
-    } cases[] = {
-        {L"gpk", L"正在复制数据包...", L"D:\\dl\\game.gpk", L"com.tobrelin.game", L"D:\\dl\\~com.tobrelin.game"},
-        {L"gpk", L"正在解压", L"D:\\dl\\game.gpk", L"com.a_b.c2", L"D:\\dl\\~com.a_b.c2"},
-        {L"gpk", L"正在安装...", L"D:\\dl\\game.gpk", L"com.x", L"D:\\dl\\~com.x"},
-        {L"gpk", L"正在检测安装环境...", L"D:\\dl\\game.gpk", L"com.x", L"D:\\dl\\~com.x"},
-        {L"apk", L"正在复制", L"D:\\dl\\game.apk", L"com.x", L""},
-        {L"gpk", L"等待安装", L"D:\\dl\\game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"", L""},
-        // Package texts from a page or a phone that would name another folder.
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"..\\..\\Windows", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"..", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"a\\b", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"C:", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\game.gpk", L"com.x/..", L""},
-        // Only inside the download folder "D:\dl\", whatever the letter case.
-        {L"gpk", L"正在复制", L"d:\\DL\\sub\\game.gpk", L"com.x", L"d:\\DL\\sub\\~com.x"},
-        {L"gpk", L"正在复制", L"E:\\other\\game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"D:\\dlx\\game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\..\\game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\sub/../..\\game.gpk", L"com.x", L""},
-        {L"gpk", L"正在复制", L"D:\\dl\\.\\game.gpk", L"com.x", L""},
-    };
-    for (const auto& c : cases) {
-        _tagTaskInfo row;
-        row.type = c.type;
-        row.state = c.state;
-        row.filePath = c.path;
-        row.packageName = c.package;
-        EXPECT_EQ(c.folder, UnpackFolderOfRow(row, L"D:\\dl\\")) << Utf8(c.path) << " " << Utf8(c.package) << " "
-                                                           << Utf8(c.state);
-    }
 }
 
 TEST(ServiceHosts, OverrideThenSettingThenDefault) {

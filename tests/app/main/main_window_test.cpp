@@ -260,21 +260,38 @@ TEST_F(MainWindow, ThePageHostsAskForNoBorder) {
     }
 }
 
-// The package text of a row comes from pages, links and task files: a
-// removed row takes only the unpack folder it made inside the download
-// folder, never a folder its text or its file path names elsewhere.
+// Whether the ANSI code page can write the text: a delete by an ANSI path
+// reaches no folder, or another one, where it cannot.
+bool HasAnsiForm(const std::wstring& text) {
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lost);
+    return !lost;
+}
+
+// The package text and file path of a row come from pages, links, imports
+// and task files: a removed row takes only the unpack folder that installing
+// its package makes beside the package file, never a folder its texts name
+// elsewhere, and names that folder as it was checked, whatever the code page.
 TEST_F(MainWindow, RemovingATaskRowDeletesOnlyItsOwnUnpackFolder) {
     const std::wstring downloads = DownloadFolder();
     ASSERT_FALSE(downloads.empty());
     qel_test::TempDir outside;
+    // Two full-width full stops, which best-fit conversions to some code
+    // pages turn into "..", and a Hangul name that code page 936 lacks.
+    const std::wstring wide = downloads + L"．．", hangul = downloads + L"한글";
+    ASSERT_FALSE(HasAnsiForm(hangul));
+    for (const std::wstring& folder : {wide, hangul}) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     const struct {
         std::wstring file, package, folder;
         bool deleted;
     } cases[] = {
         {downloads + L"remove.gpk", L"com.t.remove", downloads + L"~com.t.remove", true},
         {downloads + L"victim.gpk", L"x\\..\\..\\remove-victim", downloads + L"..\\remove-victim", false},
-        {outside / L"game.gpk", L"com.t.outside", outside / L"~com.t.outside", false},
+        {outside / L"game.gpk", L"com.t.outside", outside / L"~com.t.outside", true},
         {downloads + L"..\\up.gpk", L"com.t.up", downloads + L"..\\~com.t.up", false},
+        {wide + L"\\wide.gpk", L"com.t.wide", wide + L"\\~com.t.wide", true},
+        {wide + L"\\wide.gpk", L"com.t.wide", downloads + L"..\\~com.t.wide", false},
+        {hangul + L"\\hangul.gpk", L"com.t.hangul", hangul + L"\\~com.t.hangul", true},
     };
     CQelListDlg& pane = *s_dialog->m_listDlg;
     g_bDeleteDownloadedFile = 1;  // no finished rows left behind
@@ -289,8 +306,44 @@ TEST_F(MainWindow, RemovingATaskRowDeletesOnlyItsOwnUnpackFolder) {
         row.packageName = c.package.c_str();
         pane.AddTaskRow(row);
         pane.RemoveTaskRow(pane.m_listDownload.GetItemCount() - 1);
-        EXPECT_EQ(c.deleted, !qel_test::FileExists(c.folder + L"\\kept.dat")) << qel_test::Utf8(c.package);
+        EXPECT_EQ(c.deleted, !qel_test::FileExists(c.folder + L"\\kept.dat"))
+            << qel_test::Utf8(c.file) << " " << qel_test::Utf8(c.package);
         qel_test::RemoveTree(c.folder);
+    }
+    g_bDeleteDownloadedFile = 0;
+    for (const std::wstring& folder : {wide, hangul}) qel_test::RemoveTree(folder);
+}
+
+// "同时删除已下载的文件" takes the package file only where the program
+// downloaded it: an imported package's own file is the user's, from either
+// list.
+TEST_F(MainWindow, RemovingARowWithItsFileDeletesOnlyADownloadedFile) {
+    const std::wstring downloads = DownloadFolder();
+    ASSERT_FALSE(downloads.empty());
+    qel_test::TempDir desktop;
+    CQelListDlg& pane = *s_dialog->m_listDlg;
+    g_bDeleteDownloadedFile = 1;
+    int name = 0;
+    for (const bool finished : {false, true}) {
+        for (const std::wstring& file : {downloads + L"own.gpk", desktop / L"imported.gpk"}) {
+            ASSERT_TRUE(qel_test::WriteFileBytes(file, "package"));
+            _tagTaskInfo row;
+            row.taskId = 901;
+            row.name = (L"file-row-" + std::to_wstring(++name)).c_str();
+            row.type = L"gpk";
+            row.state = L"等待安装";
+            row.filePath = file.c_str();
+            if (finished) {
+                pane.AddFinishedRow(row);
+                pane.RemoveFinishedRow(pane.m_listFinish.GetItemCount() - 1);
+            } else {
+                pane.AddTaskRow(row);
+                pane.RemoveTaskRow(pane.m_listDownload.GetItemCount() - 1);
+            }
+            EXPECT_EQ(file == desktop / L"imported.gpk", qel_test::FileExists(file))
+                << qel_test::Utf8(file) << (finished ? " finished" : " in progress");
+            DeleteFileW(file.c_str());
+        }
     }
     g_bDeleteDownloadedFile = 0;
 }

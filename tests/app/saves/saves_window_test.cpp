@@ -122,6 +122,13 @@ protected:
         return TaskState(dialog, taskId);
     }
 
+    // The phone's call log, timed, for a failure to show what the phone saw.
+    std::string CallLog() const {
+        std::string text = "calls of the phone:\n";
+        for (const std::string& line : phone.LogLines()) text += line + "\n";
+        return text;
+    }
+
     PhoneFolder phone;
     AgentDouble agent;
     CQelPhoneManagerDlg* dialog = nullptr;
@@ -204,7 +211,7 @@ TEST_F(SavesRoad, BackUpMixedGamesThenListAndRestore) {
     dialog->RestoreLocalSave(fresh);
     dialog->RestoreLocalSave(fresh);
     EXPECT_EQ(1, dialog->m_listDlg->m_listDownload.GetItemCount());
-    EXPECT_STREQ(L"还原存档成功！", Restore(fresh).GetString());
+    EXPECT_STREQ(L"还原存档成功！", Restore(fresh).GetString()) << CallLog();
     std::string pushLine, restoreLine;
     for (const std::string& call : CallsOf(phone, "adb"))
         if (call.find("push ") != std::string::npos) pushLine = call;
@@ -219,7 +226,21 @@ TEST_F(SavesRoad, BackUpMixedGamesThenListAndRestore) {
     EXPECT_TRUE(qel_test::FileExists(freshPath));
 
     phone.Set("agent_codes/pushGsvFile", "-12");
-    EXPECT_STREQ(L"失败：没有安装对应的游戏", Restore(1 - fresh).GetString());
+    EXPECT_STREQ(L"失败：没有安装对应的游戏", Restore(1 - fresh).GetString()) << CallLog();
+    EXPECT_TRUE(qel_test::FileExists(SavesFolder() + L"1600000000.gsv"));
+
+    // A push whose adb ended without a word, as one ended from outside does,
+    // put nothing on the phone: the restore fails at the push, and the agent
+    // is never asked to restore a save that is not there.
+    const auto restoresAsked = [&] {
+        const std::vector<std::string> calls = CallsOf(phone, "agent");
+        return std::count_if(calls.begin(), calls.end(),
+                             [](const std::string& call) { return call.find("pushGsvFile") != std::string::npos; });
+    };
+    const auto restoresBefore = restoresAsked();
+    phone.Set("faults/-", R"({"match":"push","stdout":""})");
+    EXPECT_STREQ(L"安装失败！", Restore(1 - fresh).GetString()) << CallLog();
+    EXPECT_EQ(restoresBefore, restoresAsked()) << CallLog();
     EXPECT_TRUE(qel_test::FileExists(SavesFolder() + L"1600000000.gsv"));
 
     // Deleting a save lists the folder again without it.

@@ -15,6 +15,7 @@
 #include "helper/CommonHelper.h"
 #include "main/GlobalRecords.h"
 #include "main/QelPhoneManagerDlg.h"
+#include "tasks/task_record_lock.h"
 #include "update/UpdateDlg.h"
 #include "frame/WndShadow.h"
 #include "download_engine.h"
@@ -191,6 +192,59 @@ TEST_F(SelfUpdate, ASetupNotAnnouncedOrNotSignedLikeTheProgramIsDeletedAndNeverS
         WaitFor([] { return SelfUpdateDownloadsRunning() == 0; });
         qel_test::RemoveTree(UpdateFolder());
     }
+}
+
+// Cancel at any moment after "更新" ends that download, whether it comes
+// before the download thread has made its transfer, before it has started
+// it, or while the setup arrives (served slowly, so none finishes first):
+// once the dialog has closed, the thread has ended, the engine knows no
+// transfer of it, and no setup that was never checked is left, whole or in
+// part. The pause between the two clicks is the case.
+TEST_F(SelfUpdate, CancelAtAnyMomentAfterUpdateEndsTheDownloadAndLeavesNoSetup) {
+    ASSERT_TRUE(WebStandIn::PutFile("update_version.txt", "1.0.0.10"));
+    ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", std::string(2 << 20, 'Q')));
+    ASSERT_TRUE(WebStandIn::SetFault("/files/QelSetup.exe", "slow", 250));
+    for (DWORD pause : {0, 5, 30, 150, 600, 1200}) {
+        SCOPED_TRACE(testing::Message() << "Cancel " << pause << " ms after 更新");
+        UpdateThread menu(main_, true);
+        HWND dialog = menu.WaitForCue(L"检测到新版本：");
+        ASSERT_NE(dialog, nullptr);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        if (pause) Sleep(pause);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(menu.Ended());
+
+        EXPECT_EQ(SelfUpdateDownloadsRunning(), 0) << "the download thread has ended";
+        int transfer;
+        {
+            TaskRecordLock hold;
+            transfer = g_pUpdateTask->engineTask;
+        }
+        DownloadEngineTaskInfo info{};
+        EXPECT_NE(query_task_info(transfer, &info), 0) << "transfer " << transfer << " still runs";
+        for (const wchar_t* name : {L"QelSetup.exe", L"QelSetup.exe.qdl", L"QelSetup.exe.qdl.cfg"})
+            EXPECT_FALSE(qel_test::FileExists(UpdateFolder() + name)) << qel_test::Utf8(name);
+    }
+}
+
+// A setup that passes every check but that the shell cannot start (a library
+// signed like the program, in its place) is a failed download: the dialog
+// shows it and stays open.
+TEST_F(SelfUpdate, ASetupTheShellCannotStartIsAFailureAndTheDialogStays) {
+    const std::string library = qel_test::ReadFileBytes(qel_test::BesideTest(L"setup_library_own.exe"));
+    ASSERT_FALSE(library.empty());
+    ASSERT_TRUE(WebStandIn::PutFile("update_version.txt", "1.0.0.10"));
+    ASSERT_TRUE(WebStandIn::PutFile("QelSetup.exe", library));
+    UpdateThread menu(main_, true);
+    HWND dialog = menu.WaitForCue(L"检测到新版本：");
+    ASSERT_NE(dialog, nullptr);
+
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    WaitFor([&] { return !IsWindow(dialog) || Cue(dialog) == L"下载失败"; });
+    ASSERT_TRUE(IsWindow(dialog)) << "the dialog closed as if the setup had started";
+    EXPECT_EQ(Cue(dialog), L"下载失败");
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(menu.Ended());
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <cwchar>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +24,10 @@ using namespace wdj::usb_engine;
 namespace {
 
 const DWORD kEventTimeoutMs = 20000;
+// The engine's own bounds: a look each second, a device list given up after
+// QEL_USB_DEVICES_MS (5 s by default).
+const DWORD kLookIntervalMs = 1000;
+const DWORD kDevicesDefaultMs = 5000;
 
 // What the engine's call-backs deliver, waited for as they arrive.
 template <typename T>
@@ -126,6 +132,94 @@ struct BoundEngine {
     }
 };
 
+// QEL_USB_DEVICES_MS for one test.
+class DevicesBound {
+public:
+    explicit DevicesBound(DWORD ms) { SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", std::to_wstring(ms).c_str()); }
+    ~DevicesBound() { SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", nullptr); }
+};
+
+// Whether the engine's stop returns within ms; waits for it either way.
+bool StopsWithin(StopListenDeviceEventFunc stop, DWORD ms) {
+    std::future<int> stopped = std::async(std::launch::async, stop);
+    const bool inTime = stopped.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    EXPECT_EQ(1, stopped.get());
+    return inTime;
+}
+
+// The slot through which a loaded module calls one function it imports by name.
+FARPROC* ImportSlot(HMODULE module, const char* library, const char* name) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    const IMAGE_NT_HEADERS* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
+         ++entry) {
+        if (_stricmp(reinterpret_cast<const char*>(base + entry->Name), library) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(byName->Name, name) == 0) return reinterpret_cast<FARPROC*>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+void PutSlot(FARPROC* slot, FARPROC value) {
+    DWORD was = 0;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &was);
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, was, &was);
+}
+
+// An engine's process starts of "devices -l" that never return while it
+// lasts (then they fail); its other starts are the system's. Under Wine a
+// start returns once the child's loader has reported in, before any code of
+// the child runs, so no adb double can hold it: the start itself is held.
+class HeldDeviceListStarts {
+public:
+    explicit HeldDeviceListStarts(HMODULE engine) : slot_(ImportSlot(engine, "kernel32.dll", "CreateProcessW")) {
+        if (!slot_) return;
+        for (HANDLE event : {held_, doubled_, release_}) ResetEvent(event);
+        system_ = reinterpret_cast<decltype(&CreateProcessW)>(reinterpret_cast<void*>(*slot_));
+        PutSlot(slot_, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&Start)));
+    }
+    ~HeldDeviceListStarts() {
+        if (slot_) PutSlot(slot_, reinterpret_cast<FARPROC>(reinterpret_cast<void*>(system_)));
+        SetEvent(release_);
+    }
+    bool Patched() const { return slot_ != nullptr; }
+    // A start is held.
+    bool WaitHeld(DWORD ms) const { return WaitForSingleObject(held_, ms) == WAIT_OBJECT_0; }
+    // A start began while another was held.
+    bool WaitDoubled(DWORD ms) const { return WaitForSingleObject(doubled_, ms) == WAIT_OBJECT_0; }
+
+private:
+    static BOOL WINAPI Start(LPCWSTR application, LPWSTR command, LPSECURITY_ATTRIBUTES processAttributes,
+                             LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
+                             LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process) {
+        if (!command || !std::wcsstr(command, L"devices -l")) {
+            return system_(application, command, processAttributes, threadAttributes, inherit, flags, environment,
+                           folder, startup, process);
+        }
+        if (InterlockedIncrement(&holding_) > 1) SetEvent(doubled_);
+        SetEvent(held_);
+        WaitForSingleObject(release_, INFINITE);
+        InterlockedDecrement(&holding_);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+
+    FARPROC* slot_;
+    static inline decltype(&CreateProcessW) system_ = nullptr;
+    static inline LONG holding_ = 0;
+    static inline HANDLE held_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE doubled_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    static inline HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
 }  // namespace
 
 TEST(UsbEngine, MainProgramInterfaceReportsPlugAuthorisedUnplug) {
@@ -224,20 +318,74 @@ TEST(UsbEngine, AListAdbCannotGiveKeepsThePhone) {
 }
 
 // A started adb that never answers (under Wine, one whose first thread never
-// runs) is ended at its time-out, and the next look finds the phone.
+// runs) is ended at its time-out, and the next look finds the phone. The
+// engine's own bound: on a loaded machine a shorter one also ends the adb
+// doubles that do answer.
 TEST(UsbEngine, AnAdbThatNeverAnswersHoldsNoLookBack) {
     PhoneFolder phone;
     phone.Set("usb", "\"ready\"");
     phone.Set("faults/-", R"({"match":"devices -l","silent_ms":600000})");
-    SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", L"500");
     BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
     ASSERT_NE(nullptr, engine.module);
     Arrivals<DeviceInfo> events;
     EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
     ExpectDevice(events, 1, 1, "samsung GT-I9300");
     EXPECT_EQ(1, engine.stop());
-    SetEnvironmentVariableW(L"QEL_USB_DEVICES_MS", nullptr);
     EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", kEventTimeoutMs)) << "the silent adb is left running";
+}
+
+// A start of "devices -l" that never returns is one look still running:
+// later looks wait for it instead of starting beside it, and a stop does not
+// wait for it.
+TEST(UsbEngine, AStartThatNeverReturnsIsOneLookAndHoldsNoStop) {
+    const DWORD devicesMs = 1000;
+    DevicesBound bound(devicesMs);
+    PhoneFolder phone;
+    phone.Set("usb", "\"ready\"");
+    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+    ASSERT_NE(nullptr, engine.module);
+    HeldDeviceListStarts starts(engine.module);
+    ASSERT_TRUE(starts.Patched());
+    Arrivals<DeviceInfo> events;
+    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+    ASSERT_TRUE(starts.WaitHeld(kEventTimeoutMs));
+
+    const int looks = 3;
+    EXPECT_FALSE(starts.WaitDoubled(looks * (devicesMs + kLookIntervalMs))) << "a look started beside a running one";
+    EXPECT_TRUE(StopsWithin(engine.stop, devicesMs));
+    DeviceInfo none{};
+    EXPECT_FALSE(events.TryNext(none));
+}
+
+// Reading a phone's name or asking adb to reconnect: an adb that does not
+// answer holds a stop no longer than a device list would, and is ended.
+TEST(UsbEngine, AStopEndsTheAdbItWaitsFor) {
+    const struct {
+        const char* usb;
+        const char* silent;  // the adb call that never answers
+    } cases[] = {{"ready", "shell getprop"}, {"plugged", "reconnect"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silent);
+        PhoneFolder phone;
+        phone.Set("usb", std::string("\"") + c.usb + "\"");
+        phone.Set("faults/-", std::string(R"({"silent_ms":600000,"match":")") + c.silent + "\"}");
+        phone.Set("connect_result", "\"fail\"");
+        BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+        ASSERT_NE(nullptr, engine.module);
+        Arrivals<DeviceInfo> events;
+        Arrivals<ConnectResult> connects;
+        EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+        if (std::string(c.usb) == "plugged") {
+            ExpectDevice(events, 1, 0, "");
+            EXPECT_EQ(1, engine.connect(kSerial, OnConnect, "Tobrelin", &connects));
+        }
+        ASSERT_TRUE(phone.WaitForLog(c.silent));
+
+        EXPECT_TRUE(StopsWithin(engine.stop, kDevicesDefaultMs));
+        EXPECT_TRUE(qel_test::ChildrenEnd(L"qel_adb.exe", kEventTimeoutMs)) << "the silent adb is left running";
+        ConnectResult result{};
+        EXPECT_FALSE(connects.TryNext(result)) << "a stopped engine reported a connect";
+    }
 }
 
 TEST(UsbEngine, WithoutAdbSeesNoPhone) {
