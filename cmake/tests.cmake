@@ -62,3 +62,9 @@ add_test(NAME wine_bench_up COMMAND ${CMAKE_SOURCE_DIR}/tools/wine/bench.sh up)
 add_test(NAME wine_bench_down COMMAND ${CMAKE_SOURCE_DIR}/tools/wine/bench.sh down)
 set_tests_properties(wine_bench_up PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine_bench_down PROPERTIES FIXTURES_CLEANUP wine)
+# No test writes into bin: its listing from before the tests is compared with
+# the one after them.
+add_test(NAME bin_listing COMMAND bash ${CMAKE_SOURCE_DIR}/testing/bin_listing.sh record ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME bin_unchanged COMMAND bash ${CMAKE_SOURCE_DIR}/testing/bin_listing.sh check ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(bin_listing PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(bin_unchanged PROPERTIES FIXTURES_CLEANUP wine)

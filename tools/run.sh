@@ -20,6 +20,14 @@
 # starts the program a second time in that run, which hands its command line
 # (a quoted package path, a download link) to the running window; without
 # arguments it stops with a message. QEL_RUN_BUILD=0 skips the build.
+#
+# Everything the run starts lives in a session of its own (the run's world,
+# this script again with QEL_RUN_WORLD_OF set): the terminal's Ctrl-C reaches
+# only this script, which asks the world to end and waits for it. A SIGINT
+# that reached the Wine processes themselves could catch one between fork
+# and exec, where Wine's handler deadlocks the new child, which the Wine
+# server does not know and so never ends; it also ended the X server before
+# the programs on it.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${QEL_BUILD_DIR:-$ROOT/build}/x64
@@ -53,52 +61,104 @@ going_run() {
   printf '%s %s\n' "$pid" "$display"
 }
 
-if going=$(going_run); then
-  read -r pid display <<<"$going"
-  if [ $# -eq 0 ] || [ -z "$display" ]; then
-    echo "a run is already going in $RUN_HOME (tools/run.sh, process $pid)." >&2
-    [ $# -eq 0 ] && echo "Arguments are handed to its program; a second run needs another QEL_RUN_HOME." >&2
-    [ -n "$display" ] || echo "It is still starting: try again once its window is open." >&2
-    exit 1
-  fi
-  DISPLAY=$display start_program "$@"
-  exit
-fi
 # Written whole and moved in place, so that a second start never reads half.
-claim_run() { echo "$$ $*" >"$GOING.$$" && mv -f "$GOING.$$" "$GOING"; }
-claim_run
+# The run is named by the pid of the script the user started.
+claim_run() { echo "${QEL_RUN_WORLD_OF:-$$} $*" >"$GOING.$$" && mv -f "$GOING.$$" "$GOING"; }
+
+if [ -z "${QEL_RUN_WORLD_OF:-}" ]; then
+  if going=$(going_run); then
+    read -r pid display <<<"$going"
+    if [ $# -eq 0 ] || [ -z "$display" ]; then
+      echo "a run is already going in $RUN_HOME (tools/run.sh, process $pid)." >&2
+      [ $# -eq 0 ] && echo "Arguments are handed to its program; a second run needs another QEL_RUN_HOME." >&2
+      [ -n "$display" ] || echo "It is still starting: try again once its window is open." >&2
+      exit 1
+    fi
+    DISPLAY=$display start_program "$@"
+    exit
+  fi
+  claim_run
+  trap 'rm -f "$GOING"' EXIT
+  trap 'exit 130' INT TERM HUP
+
+  if [ "${QEL_RUN_BUILD:-1}" != 0 ]; then
+    echo "building (the first build on a new machine takes about ten minutes)..."
+    QEL_ARCHES=${QEL_ARCHES:-x64} bash "$ROOT/tools/build.sh"
+  fi
+  [ -f "$BIN/QelPhoneManager.exe" ] || { echo "no program in $BIN: build it first" >&2; exit 1; }
+
+  # The program's own files, nothing a test left in the build's folder.
+  mkdir -p "$PROGRAM/drv"
+  for item in QelPhoneManager.exe QelUtils_x64.dll QelGpk_x64.dll QelNet_x64.dll QelDeraVezir_x64.dll \
+              usb_engine.dll download_engine.dll Minizip.dll dskinliteu_x64.dll \
+              tobrelin_market.apk skin icon wdj xl phone_agent.exe qel_phonectl.exe window_shot.exe; do
+    [ -e "$BIN/$item" ] && cp -R --remove-destination "$BIN/$item" "$PROGRAM/"
+  done
+  cp --remove-destination "$BIN"/drv/*.exe "$PROGRAM/drv/"
+
+  # A signal that comes while the world is being started is passed on once
+  # its pid is known. No Windows program of the run reads the terminal.
+  interrupted=
+  trap 'interrupted=1' INT TERM HUP
+  QEL_RUN_WORLD_OF=$$ setsid bash "$0" "$@" </dev/null &
+  world=$!
+  trap 'kill -TERM "$world" 2>/dev/null' INT TERM HUP
+  [ -z "$interrupted" ] || kill -TERM "$world"
+  # A signal ends a wait early; the world's own status is the run's.
+  while :; do
+    status=0
+    wait "$world" || status=$?
+    kill -0 "$world" 2>/dev/null || break
+  done
+  exit "$status"
+fi
+
+# The run's world, in its own session; it ends when its program does or when
+# the run asks it to.
+
+# The Wine processes of the run's prefix, known to its server or not.
+prefix_processes() {
+  local pid
+  for pid in $(grep -lszxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ | cut -d/ -f3); do
+    [[ $(readlink "/proc/$pid/exe") == "${WINE64%/*}"/* ]] && echo "$pid"
+  done
+}
+
+# Ends the Wine processes of the prefix. A process caught starting when its
+# server goes is left waiting for it forever, so what the server did not end
+# is killed, and a server one of those had started again is stopped.
+stop_prefix() {
+  local left
+  wine_stop_server
+  left=$(prefix_processes)
+  [ -n "$left" ] || return 0
+  echo "ending what the Wine server left: $(ps -o args= -p "$(paste -sd, <<<"$left")" | paste -sd';')"
+  kill -KILL $left 2>/dev/null
+  wine_stop_server
+}
 
 headless=
 agent_input=
 cleanup() {
   set +e
+  # A second Ctrl-C must not cut the ending short.
+  trap '' TERM
   if [ -n "$headless" ] && [ -n "${XVFB_PID:-}" ]; then
-    wine64 "$PROGRAM/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" >/dev/null 2>&1 9>&-
-    echo "screenshot: $shot"
+    if wine64 "$PROGRAM/window_shot.exe" "Tobrelin游戏助手" "$(winpath "$shot")" >/dev/null 2>&1 9>&-; then
+      echo "screenshot: $shot"
+    else
+      echo "no picture at the end: the window or its screen was gone"
+    fi
   fi
   [ -n "$agent_input" ] && exec 7>&-
   [ -n "${QEL_WEB_PID:-}" ] && web_stop_standin
-  [ -d "$WINEPREFIX" ] && wine_stop_server
+  [ -d "$WINEPREFIX" ] && stop_prefix
   [ -n "$headless" ] && [ -n "${XVFB_PID:-}" ] && { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; }
-  rm -f "$GOING"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if [ "${QEL_RUN_BUILD:-1}" != 0 ]; then
-  echo "building (the first build on a new machine takes about ten minutes)..."
-  QEL_ARCHES=${QEL_ARCHES:-x64} bash "$ROOT/tools/build.sh"
-fi
-[ -f "$BIN/QelPhoneManager.exe" ] || { echo "no program in $BIN: build it first" >&2; exit 1; }
-
-# The program's own files, nothing a test left in the build's folder.
-mkdir -p "$PROGRAM/drv"
-for item in QelPhoneManager.exe QelUtils_x64.dll QelGpk_x64.dll QelNet_x64.dll QelDeraVezir_x64.dll \
-            usb_engine.dll download_engine.dll Minizip.dll dskinliteu_x64.dll \
-            tobrelin_market.apk skin icon wdj xl phone_agent.exe qel_phonectl.exe window_shot.exe; do
-  [ -e "$BIN/$item" ] && cp -R --remove-destination "$BIN/$item" "$PROGRAM/"
-done
-cp --remove-destination "$BIN"/drv/*.exe "$PROGRAM/drv/"
+# The run's way to end its world; SIGINT is ignored here, as in every
+# background job of a script.
+trap 'exit 130' TERM
 
 if [ -z "${DISPLAY:-}" ]; then
   headless=1

@@ -13,7 +13,7 @@
 // found, 2 for a bad command line.
 #include "fuzz_mutate.h"
 #include "fuzz_readers.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <windows.h>
 #include <shellapi.h>

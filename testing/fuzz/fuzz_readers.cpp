@@ -3,7 +3,7 @@
 #include "QelGpk.h"
 #include "QelUtils.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <windows.h>
 

@@ -6,7 +6,7 @@
 //   wait2         the first task manager 2 announced: "<id>|<name>|<url>|<referrer>", or "none"
 #include "QelNet.h"
 #include "command_loop.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <atomic>
 

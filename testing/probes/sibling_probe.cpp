@@ -6,7 +6,7 @@
 // the shell starts the download manager, it only shows that sibling's
 // window until the window is closed.
 #include "QelUtils.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <shellapi.h>
 

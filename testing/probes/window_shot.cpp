@@ -2,7 +2,7 @@
 // few seconds until the window is gone: the run command's view of a program
 // on a screen nobody looks at.
 //   window_shot <title> <png path> [seconds between pictures]
-#include "screen_capture.h"
+#include "support/screen_capture.h"
 
 #include <objidl.h>
 #include <gdiplus.h>

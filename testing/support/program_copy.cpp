@@ -1,12 +1,12 @@
-#include "program_copy.h"
+#include "support/program_copy.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <algorithm>
 
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 namespace qel_test {
 

@@ -1,4 +1,4 @@
-#include "program_copy.h"
+#include "support/program_copy.h"
 
 #include <gtest/gtest.h>
 

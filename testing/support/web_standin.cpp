@@ -1,6 +1,6 @@
-#include "web_standin.h"
+#include "support/web_standin.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

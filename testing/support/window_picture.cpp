@@ -1,7 +1,7 @@
-#include "window_picture.h"
+#include "support/window_picture.h"
 
-#include "child_process.h"
-#include "screen_capture.h"
+#include "support/test_process.h"
+#include "support/screen_capture.h"
 
 namespace qel_test {
 

@@ -3,9 +3,9 @@
 // icon location and the icons.
 #include "DeraVezir.h"
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

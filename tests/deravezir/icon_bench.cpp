@@ -18,8 +18,8 @@
 #include "QelGpk.h"
 #include "QelUtils.h"
 #include "package_fixtures.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 namespace {
 

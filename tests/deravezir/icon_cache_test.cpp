@@ -4,7 +4,7 @@
 #include "cache_text.h"
 #include "icon_cache.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,9 +2,9 @@
 // from the registry of a prefix of its own: exactly the class, its names,
 // its type library and the icon handler of the four file types are written,
 // and unregistration leaves the registry as it found it.
-#include "child_process.h"
+#include "support/test_process.h"
 #include "registry_snapshot.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

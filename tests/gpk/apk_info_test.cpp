@@ -12,10 +12,10 @@
 
 #include "QelGpk.h"
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "package/apk_manifest.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 using QelGpkSpace::QelGpkInfoElement;
 using qel_test::Utf8;

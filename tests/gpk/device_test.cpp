@@ -3,7 +3,7 @@
 // three df layouts, the reader's time-out and busy wait, and the receiver
 // hook.
 #include "QelGpk.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "phone_session.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 
 #include "QelGpk.h"
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 using QelGpkSpace::QelGpkBuildElement;
 using QelGpkSpace::QelGpkInfoElement;

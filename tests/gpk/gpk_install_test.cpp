@@ -3,7 +3,7 @@
 // and manifest or request texts that try to steer paths or shell commands.
 #include "QelGpk.h"
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "package_fixtures.h"
 #include "phone_session.h"
 

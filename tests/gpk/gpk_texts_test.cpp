@@ -3,7 +3,7 @@
 #include "device/device_output.h"
 #include "install/phone_paths.h"
 #include "install/push_progress.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

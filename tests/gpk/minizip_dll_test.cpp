@@ -13,9 +13,9 @@
 #include <string>
 
 #include "Minizip.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 using qel_test::TempDir;
 

@@ -7,7 +7,7 @@
 #include "QelGpk.h"
 #include "QelUtils.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 using QelGpkSpace::QelApkPermission;
 using QelGpkSpace::QelApkRateInfo;

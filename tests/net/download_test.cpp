@@ -4,8 +4,8 @@
 // without a task.
 #include "QelUtils.h"
 #include "download_host.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The library in a folder of its own: without its engines the download
 // features are off; with a share-link setting, a share page is read and its
 // file listed under the page's name.
-#include "child_process.h"
+#include "support/test_process.h"
 #include "download_host.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "http/curl_post.h"
 #include "http/inet_manager.h"
 #include "package_fixtures.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "QelNet.h"
 #include "core/module_folder.h"
 #include "download/download_engine_stub.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "QelNet.h"
 #include "QelUtils.h"
 #include "package_fixtures.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

@@ -1,12 +1,12 @@
 // The pure readers of outside texts: share pages (saved pages), names taken
 // from addresses and servers, POST replies, update configurations and host
 // settings.
-#include "child_process.h"
+#include "support/test_process.h"
 #include "core/net_settings.h"
 #include "download/safe_names.h"
 #include "download/share_page.h"
 #include "http/curl_post.h"
-#include "test_files.h"
+#include "support/test_files.h"
 #include "update/update_digest.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // the manager's release neither waits for a busy host nor stops the engine
 // under another manager.
 #include "download_host.h"
-#include "test_files.h"
+#include "support/test_files.h"
 #include "update_host.h"
 
 using namespace qel_test;

@@ -5,7 +5,7 @@
 
 #include "QelNet.h"
 #include "QelUtils.h"
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

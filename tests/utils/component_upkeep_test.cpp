@@ -1,8 +1,8 @@
 // The component upkeep: a probe with its own copy of the library and the
 // shipped components beside it brings the per-user com folder up to date.
 #include "QelUtils.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

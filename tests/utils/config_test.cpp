@@ -1,8 +1,8 @@
 // QelConfig.ini in the per-user folder, qelDownload.ini beside the host
 // program, and update configurations.
 #include "QelUtils.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

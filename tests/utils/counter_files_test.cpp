@@ -1,7 +1,7 @@
 // The statistics counter files uiApplyStat.xml and uiGuideStat.xml of the
 // per-user folder.
 #include "QelUtils.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "QelUtils.h"
 #include "core/nesting_bound.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // "tobrelin://" link, the completion time and the site link of an app name.
 #include "QelUtils.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

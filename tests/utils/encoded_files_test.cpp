@@ -2,7 +2,7 @@
 // the device look-up of VrbConfig.dat, on fixtures made with the text code.
 #include "QelUtils.h"
 #include "coding/text_code.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

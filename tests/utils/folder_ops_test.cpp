@@ -2,7 +2,7 @@
 // of names, and find the folder that holds a driver's files.
 #include "QelUtils.h"
 #include "files/folder_ops.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

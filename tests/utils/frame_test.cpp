@@ -1,8 +1,8 @@
 // The library frame: random texts, error code, per-user folders, the flag
 // shared by every process of one library file, and the log banner.
 #include "QelUtils.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

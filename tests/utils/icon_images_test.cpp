@@ -1,7 +1,7 @@
 // GDI+ images: start-up token, bitmaps from files and bytes, the shell's
 // icon of a file type, and an overlay merged into an icon's pixel rows.
 #include "QelUtils.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <objidl.h>
 #include <gdiplus.h>

@@ -2,10 +2,10 @@
 // memory, the GPK manifest written and read, the XPK manifest, the save
 // package's database, and the app-update texts.
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "main_window_double.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

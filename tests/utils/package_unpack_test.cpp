@@ -2,10 +2,10 @@
 // failures, reuse of an earlier unpack, damaged and hostile archives, the
 // plain extractions and the data-folder copy.
 #include "QelUtils.h"
-#include "child_process.h"
+#include "support/test_process.h"
 #include "main_window_double.h"
 #include "package_fixtures.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // command mode.
 #pragma once
 
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // File associations, the "tobrelin" URL scheme and the registration of the
 // shell components, read back from the registry of a prefix of their own.
 #include "QelUtils.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Edition names, the host id, IP addresses and disk queries.
 #include "QelUtils.h"
 #include "system/system_facts_text.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // case-blind ordering and version texts.
 #include "coding/text_convert.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

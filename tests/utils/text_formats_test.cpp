@@ -1,7 +1,7 @@
 // Exported checksums, file sizes and the texts of sizes, speeds, times and
 // download states.
 #include "QelUtils.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "adb/badging_text.h"
 #include "phone_fixture.h"
 #include "device/phone_services.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "dskinlite.h"
 #include "dictionary/game_dictionary.h"
 #include "device/phone_link_state.h"
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
 #include "device/phone_panel.h"
-#include "web_standin.h"
-#include "window_picture.h"
+#include "support/web_standin.h"
+#include "support/window_picture.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "dictionary/game_dictionary.h"
 #include "dictionary/game_dictionary_download.h"
 #include "package_fixtures.h"
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "gservices/google_services_dialog.h"
 #include "gservices/google_services_resource.h"
 #include "gservices/gs_query.h"
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "main/GlobalRecords.h"
 #include "helper/MD5Checksum.h"
 
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -25,7 +25,7 @@
 #include "download_engine.h"
 #include "install/install_worker.h"
 #include "device/phone_link_state.h"
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 namespace install_road {
 

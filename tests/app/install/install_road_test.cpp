@@ -14,8 +14,8 @@
 
 #include "install_road_suite.h"
 #include "package_fixtures.h"
-#include "program_copy.h"
-#include "test_files.h"
+#include "support/program_copy.h"
+#include "support/test_files.h"
 
 using namespace install_road;
 using qel_test::Utf8;

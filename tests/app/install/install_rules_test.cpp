@@ -6,7 +6,7 @@
 
 #include "install/install_rules.h"
 #include "install/scheduler_timers.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <windows.h>
 

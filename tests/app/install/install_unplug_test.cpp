@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "install_road_suite.h"
-#include "program_copy.h"
-#include "test_files.h"
+#include "support/program_copy.h"
+#include "support/test_files.h"
 
 using namespace install_road;
 using qel_test::Utf8;

@@ -16,17 +16,17 @@
 #include "helper/CommonHelper.h"
 #include "tasks/QelListDlg.h"
 #include "main/GlobalRecords.h"
-#include "dialog_answer.h"
+#include "support/dialog_answer.h"
 #include "gsv_fixture.h"
 #include "main_window_fixture.h"
 #include "package_fixtures.h"
 #include "install/package_import.h"
 #include "agent_session.h"
 #include "phone_fixture.h"
-#include "program_copy.h"
+#include "support/program_copy.h"
 #include "main/start_up.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 using qel_test::Utf8;
 

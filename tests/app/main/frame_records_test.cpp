@@ -5,7 +5,7 @@
 #include "main/ServiceHosts.h"
 #include "device/usb_device_record.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

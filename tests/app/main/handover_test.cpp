@@ -5,8 +5,8 @@
 #include "main/GlobalRecords.h"
 #include "main/start_up.h"
 
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

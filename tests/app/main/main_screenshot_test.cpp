@@ -3,8 +3,8 @@
 #include "main_window_fixture.h"
 #include "tasks/QelListDlg.h"
 
-#include "child_process.h"
-#include "screen_capture.h"
+#include "support/test_process.h"
+#include "support/screen_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "tasks/download_folder.h"
 #include "device/usb_device_record.h"
 #include "main_window_fixture.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>

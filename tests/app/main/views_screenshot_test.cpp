@@ -7,7 +7,7 @@
 #include "gservices/google_services_dialog.h"
 #include "main_window_fixture.h"
 #include "saves/local_saves.h"
-#include "window_picture.h"
+#include "support/window_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
 #include "netsaves/GsvListNet.h"
-#include "dialog_answer.h"
+#include "support/dialog_answer.h"
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
 #include "main_window_fixture.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

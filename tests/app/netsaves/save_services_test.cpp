@@ -4,8 +4,8 @@
 // replies.
 #include "helper/CommonHelper.h"
 #include "netsaves/GsvInfoFromNet.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

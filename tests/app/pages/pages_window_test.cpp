@@ -10,10 +10,10 @@
 #include "pages/HomeChildDlg.h"
 #include "dskinlite.h"
 #include "pages/pages_resource.h"
-#include "child_process.h"
-#include "dialog_answer.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_process.h"
+#include "support/dialog_answer.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>

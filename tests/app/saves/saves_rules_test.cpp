@@ -6,7 +6,7 @@
 #include "gsv_fixture.h"
 #include "package_fixtures.h"
 #include "install/save_restore_rules.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

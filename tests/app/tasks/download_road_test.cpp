@@ -19,9 +19,9 @@
 #include "download_engine.h"
 #include "dskinlite.h"
 #include "tasks/task_file_format.h"
-#include "program_copy.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/program_copy.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 using qel_test::WebStandIn;
 

@@ -7,7 +7,7 @@
 #include "QelUtilsRecords.h"
 #include "tasks/download_command.h"
 #include "tasks/download_progress.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "tasks/QelListDlg.h"
 #include "tasks/row_deletes.h"
 
-#include "folder_link.h"
-#include "test_files.h"
+#include "support/folder_link.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

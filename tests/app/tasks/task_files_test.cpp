@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tasks/task_file_format.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "update/self_update_rules.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "frame/WndShadow.h"
 #include "download_engine.h"
 #include "dskinlite.h"
-#include "child_process.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 using qel_test::WebStandIn;
 

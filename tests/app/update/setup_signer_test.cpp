@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "child_process.h"
+#include "support/test_process.h"
 #include "update/setup_signer.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 namespace {
 

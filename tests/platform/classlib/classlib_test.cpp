@@ -2,7 +2,7 @@
 // the dispatch tables, the application object and the file class.
 #include "classlib.h"
 #include "demo_ids.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <functional>
 
-#include "child_process.h"
+#include "support/test_process.h"
 #include "download_engine.h"
 #include "download_checks.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 using download_checks::Pattern;
 using download_checks::SameBytes;

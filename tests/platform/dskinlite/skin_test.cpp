@@ -4,9 +4,9 @@
 #include "demo_ids.h"
 #include "dskinlite.h"
 #include "skin_model.h"
-#include "test_files.h"
-#include "child_process.h"
-#include "screen_capture.h"
+#include "support/test_files.h"
+#include "support/test_process.h"
+#include "support/screen_capture.h"
 #include "frame/WndShadow.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine_target.h"
 #include "http_reply.h"
 #include "partial_state.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 using namespace qel_transfer;
 

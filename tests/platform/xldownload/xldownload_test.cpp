@@ -7,8 +7,8 @@
 
 #include "XLDownload.h"
 #include "download_checks.h"
-#include "test_files.h"
-#include "web_standin.h"
+#include "support/test_files.h"
+#include "support/web_standin.h"
 
 using download_checks::Pattern;
 using download_checks::SameBytes;

@@ -4,7 +4,7 @@
 // they change on the phone and what the call log records.
 #include "phone_fixture.h"
 
-#include "child_process.h"
+#include "support/test_process.h"
 #include "phone_files.h"
 #include "phone_text.h"
 

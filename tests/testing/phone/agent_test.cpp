@@ -2,7 +2,7 @@
 // changes some of them make, and the scripted faults.
 #include "phone_fixture.h"
 
-#include "child_process.h"
+#include "support/test_process.h"
 #include "phone_files.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "device_list.h"
 #include "phone_fixture.h"
 
-#include "child_process.h"
-#include "test_files.h"
+#include "support/test_process.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

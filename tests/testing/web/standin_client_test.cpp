@@ -1,6 +1,6 @@
 // The test client against a live stand-in, from a Windows program: what
 // other tests rely on when they set faults, store files and read the log.
-#include "web_standin.h"
+#include "support/web_standin.h"
 
 #include <gtest/gtest.h>
 

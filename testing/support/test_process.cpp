@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/test_process.h"
 
 #include <gtest/gtest.h>
 
