@@ -156,7 +156,10 @@ TEST_F(InstallUnplug, DISABLED_CablePulledAtEachStepFailsTheInstallAndTheQueueGo
             ASSERT_TRUE(PumpUntil([&] { return CalledSince(*s_phone, calls, step.holdFrom); }));
             ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
         }
-        ASSERT_TRUE(PumpUntil([] { return InstallWorkerTaskId() == 0 && g_bPhoneConnected == 0; }));
+        ASSERT_TRUE(PumpUntil([] { return InstallWorkerTaskId() == 0 && g_bPhoneConnected == 0; }))
+            << "the install's worker holds task " << InstallWorkerTaskId() << ", the phone is "
+            << (g_bPhoneConnected ? "connected" : "gone") << ", the row reads " << StateOf(package)
+            << "; the phone saw:" << LogSince(*s_phone, logged);
         PumpUntil([] { return true; });  // what the worker posted before it let go
 
         const _tagTaskInfo* row = RowOf(Tasks(), package.c_str());
