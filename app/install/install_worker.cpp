@@ -53,17 +53,26 @@ void LeaveInstall() {
 std::mutex g_postedLock;
 std::list<_tagTaskInfo> g_postedStates;
 
-void ShowState(InstallJob& job, const CString& state) {
-    job.task.state = state;
+// Posts a copy of the row, which the window hands back once it has taken it.
+void PostRow(const InstallJob& job, UINT message) {
     const _tagTaskInfo* posted;
     {
         std::lock_guard<std::mutex> hold(g_postedLock);
         g_postedStates.push_back(job.task);
         posted = &g_postedStates.back();
     }
-    if (!PostMessageW(job.main, UM_INSTALL_PROGRESS, reinterpret_cast<WPARAM>(posted), job.task.taskId))
+    if (!PostMessageW(job.main, message, reinterpret_cast<WPARAM>(posted), job.task.taskId))
         ReleasePostedInstallState(posted);
 }
+
+void ShowState(InstallJob& job, const CString& state) {
+    job.task.state = state;
+    PostRow(job, UM_INSTALL_PROGRESS);
+}
+
+// Posted behind the states, so that the row shows each of them before it
+// moves to the finished list; sent, it would overtake them.
+void MoveToFinished(const InstallJob& job) { PostRow(job, UM_REMOVE_TASK); }
 
 void TasksChanged(const InstallJob& job) { PostMessageW(job.main, UM_TASKS_CHANGED, 0, 0); }
 
@@ -122,7 +131,7 @@ void FinishInstalled(InstallJob& job, const QelGpkSpace::QelGpkInfoElement& info
     if (gpk) job.task.versionCode = info.updateInfo.versionCode;
     job.task.date = CCommonHelper().GetDateText().c_str();
     ShowState(job, L"安装成功！");
-    SendMessageW(job.main, UM_REMOVE_TASK, reinterpret_cast<WPARAM>(&job.task), job.task.taskId);
+    MoveToFinished(job);
 }
 
 unsigned InstallPackage(InstallJob& job, bool gpk) {
@@ -254,7 +263,7 @@ unsigned RestoreSave(InstallJob& job) {
     if (result == 1) job.task.date = CCommonHelper().GetDateText().c_str();
     ShowState(job, SaveRestoreText(result).c_str());
     TasksChanged(job);
-    if (result == 1) SendMessageW(job.main, UM_REMOVE_TASK, reinterpret_cast<WPARAM>(&job.task), job.task.taskId);
+    if (result == 1) MoveToFinished(job);
     RemovePendingImport(original);
     LeaveInstall();
     return result == 1 ? 1 : 0;

@@ -12,8 +12,9 @@
 // task pane keeps that row until the worker has let go.
 int InstallWorkerTaskId();
 
-// The task pane has taken a state the install worker posted; records the
-// package library posted stay with the library.
+// The window has taken a row the install worker posted (a state, or the
+// move to the finished list); records the package library posted stay with
+// the library.
 void ReleasePostedInstallState(const _tagTaskInfo* record);
 
 // Held while the pending-import list (g_vecPackages) is read or changed.

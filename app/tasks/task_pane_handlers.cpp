@@ -64,18 +64,20 @@ LRESULT CQelPhoneManagerDlg::OnRemoveTask(WPARAM wParam, LPARAM) {
     const auto* record = reinterpret_cast<const _tagTaskInfo*>(wParam);
     if (!record) return 0;
     const int row = m_listDlg->TaskRowOf(record->taskId);
-    if (row < 0) return 0;
-    // The worker wrote these on its own copy of the row; the finished list
-    // shows them.
-    auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
-    item->type = record->type;
-    item->sizeText = record->sizeText;
-    item->size = record->size;
-    item->state = record->state;
-    item->date = record->date;
-    item->versionCode = record->versionCode;
-    g_bDeleteDownloadedFile = 0;
-    m_listDlg->RemoveTaskRow(row);
+    if (row >= 0) {
+        // The worker wrote these on its own copy of the row; the finished
+        // list shows them.
+        auto* item = reinterpret_cast<_tagTaskInfo*>(m_listDlg->m_listDownload.GetItemData(row));
+        item->type = record->type;
+        item->sizeText = record->sizeText;
+        item->size = record->size;
+        item->state = record->state;
+        item->date = record->date;
+        item->versionCode = record->versionCode;
+        g_bDeleteDownloadedFile = 0;
+        m_listDlg->RemoveTaskRow(row);
+    }
+    ReleasePostedInstallState(record);
     return 0;
 }
 

@@ -108,6 +108,17 @@ protected:
         }
     }
 
+    // Keeps the window's thread from its messages until the worker has let
+    // go of its row or waits for the window to take a message it sent.
+    static bool HoldWindowUntilWorkerHandsOver() {
+        const ULONGLONG deadline = GetTickCount64() + kWaitMs;
+        while (InstallWorkerTaskId() != 0 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
+            if (GetTickCount64() >= deadline) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+        }
+        return true;
+    }
+
     // Progress sent to the window (the disconnection marking the running
     // install failed) is handled inside whatever call the thread is in:
     // each is watched as it returns.
@@ -138,6 +149,12 @@ protected:
         for (const std::wstring& state : Seen(row))
             if (state.find(part) != std::wstring::npos) return true;
         return false;
+    }
+
+    static std::string SeenText(const _tagTaskInfo& row) {
+        std::string text;
+        for (const std::wstring& state : Seen(row)) text += " \"" + qel_test::Utf8(state) + "\"";
+        return text;
     }
 
     // Waits for `count` more ticks of timer `id`.

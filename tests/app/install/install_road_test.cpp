@@ -94,6 +94,10 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
     ASSERT_TRUE(row) << "the command became a row";
     const int taskId = row->taskId;
 
+    // The window's thread kept from its messages while the worker installs:
+    // what the worker handed over still reaches the row in its order.
+    ASSERT_TRUE(PumpUntil([&] { return InstallWorkerTaskId() == taskId; }));
+    ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
     ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.x.road") != nullptr; }))
         << (RowOf(Tasks(), L"com.x.road") ? Utf8(RowOf(Tasks(), L"com.x.road")->state.GetString()) : "");
     EXPECT_EQ(nullptr, RowOf(Tasks(), L"com.x.road"));
@@ -108,7 +112,7 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
     // library's unpack, copy and install texts.
     for (const wchar_t* stage : {L"下载完成,等待安装", L"安装队列中,准备安装", L"正在检测安装环境...", L"正在复制数据包: (",
                                  L"正在安装..."})
-        EXPECT_TRUE(SawState(done, stage)) << Utf8(stage);
+        EXPECT_TRUE(SawState(done, stage)) << Utf8(stage) << " among" << SeenText(done);
     EXPECT_FALSE(s_twoAtOnce);
 
     // On the phone: the package and its data folder.

@@ -97,17 +97,6 @@ size_t InstallCallsOf(const PhoneFolder& phone, const std::string& file) {
 
 class InstallUnplug : public InstallRoadSuite {
 protected:
-    // Keeps the window's thread from its messages until the worker has let
-    // go of its row or waits for the window to take a message it sent.
-    static bool HoldWindowUntilWorkerHandsOver() {
-        const ULONGLONG deadline = GetTickCount64() + kWaitMs;
-        while (InstallWorkerTaskId() != 0 && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) {
-            if (GetTickCount64() >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
-        }
-        return true;
-    }
-
     // A row's state, or where it went, for a failure's message.
     static std::string StateOf(const std::wstring& package) {
         if (RowOf(Finished(), package.c_str())) return "finished";
