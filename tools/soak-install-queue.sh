@@ -105,6 +105,9 @@ cable() {
            grep --line-buffered -E $'\tadb\t(install |shell getprop ro.build.version.sdk)')
 }
 
+# The program keeps its task rows and the phone its packages from one run
+# to the next; rows of an earlier run would install its packages again.
+rm -rf "$RUN/program" "$RUN/phone"
 set -m
 bash "$ROOT/tools/run.sh" >"$WORK/run.out" 2>&1 &
 run=$!
