@@ -21,9 +21,8 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path) {
     return false;
 }
 
-}  // namespace
-
-bool Screenshot(const RECT& r, const std::wstring& path, std::vector<uint32_t>& pixels) {
+// The screen inside r as a bitmap the caller deletes, and its pixels.
+HBITMAP Capture(const RECT& r, std::vector<uint32_t>& pixels) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
@@ -35,11 +34,20 @@ bool Screenshot(const RECT& r, const std::wstring& path, std::vector<uint32_t>& 
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     pixels.assign(static_cast<size_t>(w) * h, 0);
     GetDIBits(memory, bitmap, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
-    const bool saved = SavePng(bitmap, path);
-    DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     for (uint32_t& p : pixels) p &= 0xFFFFFF;
+    return bitmap;
+}
+
+}  // namespace
+
+void ScreenPixels(const RECT& r, std::vector<uint32_t>& pixels) { DeleteObject(Capture(r, pixels)); }
+
+bool Screenshot(const RECT& r, const std::wstring& path, std::vector<uint32_t>& pixels) {
+    HBITMAP bitmap = Capture(r, pixels);
+    const bool saved = SavePng(bitmap, path);
+    DeleteObject(bitmap);
     return saved;
 }
 

@@ -1,16 +1,23 @@
 // The screens a new user meets, drawn on an X server and kept as pictures
 // in the test output: the header, the games tab and its saves view, the
-// task pane, the backup chooser and the Google-services dialog. Each
-// picture is checked where a control could hide or clip another.
+// task pane, the backup chooser, the Google-services dialog and the
+// connecting popup. Each picture is checked where a control could hide or
+// clip another; the popup's also while it appears.
 #include "saves/BackupDlg.h"
+#include "device/ConnectDialog.h"
+#include "device/usb_device_record.h"
 #include "tasks/QelListDlg.h"
 #include "gservices/google_services_dialog.h"
 #include "main_window_fixture.h"
 #include "saves/local_saves.h"
+#include "support/screen_capture.h"
 #include "support/window_picture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,6 +35,60 @@ int Blue(uint32_t c) { return c & 0xFF; }
 bool WhiteText(uint32_t c) { return Red(c) > 0xE0 && Green(c) > 0xE0 && Blue(c) > 0xE0; }
 // The skin's title bars run from #3a9bf5 to #1d7fe0.
 bool TitleBarBlue(uint32_t c) { return Red(c) < 0x48 && Green(c) > 0x70 && Blue(c) > 0xD8; }
+
+// What an unpainted window shows on the screen.
+bool NearBlack(uint32_t c) { return Red(c) < 0x20 && Green(c) < 0x20 && Blue(c) < 0x20; }
+
+// The screen inside an area pictured over and over on a thread of its own,
+// from its construction (the first picture is taken before it returns)
+// until Stop: the most pixels a picture held near-black that were not so
+// in the first.
+class DarkestFrame {
+public:
+    explicit DarkestFrame(const RECT& area) : area_(area), first_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = CreateThread(nullptr, 0, &DarkestFrame::Run, this, 0, nullptr);
+        HANDLE either[] = {first_, thread_};
+        WaitForMultipleObjects(2, either, FALSE, INFINITE);
+    }
+    ~DarkestFrame() {
+        Stop();
+        CloseHandle(first_);
+    }
+    int Stop() {
+        stop_ = true;
+        if (thread_) {
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return darkest_;
+    }
+    // Pixels of a picture of the area near-black that were not so at first.
+    int NewBlack(const std::vector<uint32_t>& pixels) const {
+        int n = 0;
+        for (size_t i = 0; i < pixels.size() && i < before_.size(); ++i) n += NearBlack(pixels[i]) && !NearBlack(before_[i]);
+        return n;
+    }
+
+private:
+    static DWORD WINAPI Run(void* self) {
+        auto& watch = *static_cast<DarkestFrame*>(self);
+        qel_test::ScreenPixels(watch.area_, watch.before_);
+        SetEvent(watch.first_);
+        std::vector<uint32_t> pixels;
+        while (!watch.stop_) {
+            qel_test::ScreenPixels(watch.area_, pixels);
+            watch.darkest_ = std::max(watch.darkest_, watch.NewBlack(pixels));
+        }
+        return 0;
+    }
+    const RECT area_;
+    HANDLE first_;
+    HANDLE thread_ = nullptr;
+    std::vector<uint32_t> before_;
+    std::atomic<bool> stop_{false};
+    int darkest_ = 0;
+};
 
 RECT PlaceIn(HWND parent, int id) {
     RECT r;
@@ -159,6 +220,40 @@ TEST_F(Views, GoogleServicesDialogHasOneTitleBar) {
     EXPECT_EQ(340, shot.Height());
     for (int y : {2, 18, 33}) EXPECT_TRUE(TitleBarBlue(shot.At(300, y))) << y << " " << std::hex << shot.At(300, y);
     gs.DestroyWindow();
+}
+
+// A phone on the cable: the connecting popup's first frames on the screen
+// are its finished look. An unpainted window or control shows black, so no
+// picture of its place from the plug on may be darker than the settled
+// popup.
+TEST_F(Views, ConnectingPopupAppearsPainted) {
+    HWND popup = dialog->m_connectDlg->m_hWnd;
+    RECT main;
+    dialog->GetWindowRect(&main);
+    const int width = 498, height = 302;
+    const int left = main.left + (main.right - main.left - width) / 2, top = main.top + (main.bottom - main.top - height) / 2;
+    const RECT place{left, top, left + width, top + height};
+    DarkestFrame frames(place);
+    auto* record = new UsbDeviceRecord{};
+    std::strcpy(record->deviceId, "4df1e80e3cd26ff3");
+    record->present = 1;
+    dialog->SendMessage(UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(record));
+    PumpMessages();
+    const int darkest = frames.Stop();
+
+    RECT shown;
+    GetWindowRect(popup, &shown);
+    ASSERT_TRUE(IsWindowVisible(popup));
+    ASSERT_TRUE(EqualRect(&shown, &place)) << shown.left << "," << shown.top << " " << shown.right << "," << shown.bottom;
+    const qel_test::WindowPicture settled = Picture(popup, L"connecting_popup");
+    ASSERT_TRUE(settled.Saved());
+    std::vector<uint32_t> pixels;
+    qel_test::ScreenPixels(place, pixels);
+    const int settledBlack = frames.NewBlack(pixels);
+    // One control left unpainted is 484 pixels; the spinner turns between
+    // pictures.
+    EXPECT_LT(darkest - settledBlack, 100) << "settled " << settledBlack << " of " << width * height;
+    dialog->m_connectDlg->ShowWindow(SW_HIDE);
 }
 
 }  // namespace
