@@ -40,7 +40,9 @@ PHONE=$RUN_HOME/phone
 # RUN_HOME.
 GOING=$RUN_HOME/going
 export WINEPREFIX=$RUN_HOME/prefix
-mkdir -p "$RUN_HOME"
+# The Wine root holds the lock of its prefixes, also for a run home elsewhere.
+mkdir -p "$RUN_HOME" "$QEL_WINE_ROOT"
+SCRIPT=$(realpath "$0")
 
 # A Unix path as the Windows programs see it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -53,11 +55,21 @@ start_program() {
     wine64 cmd /c "%QEL_RUN_PROGRAM%${*:+ %QEL_RUN_ARGUMENTS%}"
 }
 
+# Whether process $1 runs this very script: a reused pid of another script
+# of that name (the test bench's run.sh) is no run.
+runs_this_script() {
+  local arg
+  while IFS= read -r -d '' arg; do
+    [ "$(cd "/proc/$1/cwd" 2>/dev/null && realpath -e -- "$arg" 2>/dev/null)" = "$SCRIPT" ] && return 0
+  done 2>/dev/null <"/proc/$1/cmdline"
+  return 1
+}
+
 # Prints the pid and display of the run going on in RUN_HOME; fails when none is.
 going_run() {
   local pid display web
   read -r pid display web 2>/dev/null <"$GOING" || return 1
-  [ -n "$pid" ] && grep -qa run.sh "/proc/$pid/cmdline" 2>/dev/null || return 1
+  [ -n "$pid" ] && runs_this_script "$pid" || return 1
   printf '%s %s\n' "$pid" "$display"
 }
 
@@ -191,7 +203,8 @@ wine64 "$PROGRAM/phone_agent.exe" --port 0 <"$agent_input" >"$agent_output" 2>&1
 exec 7>"$agent_input"
 unset QEL_AGENT_PORT
 said=
-while IFS= read -r line; do
+deadline=$((SECONDS + 120))
+while [ $SECONDS -lt $deadline ] && IFS= read -r -t $((deadline - SECONDS)) line; do
   line=${line%$'\r'}
   case $line in
     "listening 127.0.0.1:"*) export QEL_AGENT_PORT=${line##*:}; break ;;
@@ -200,7 +213,7 @@ while IFS= read -r line; do
 done <"$agent_output"
 rm -f "$agent_input" "$agent_output"
 if [ -z "${QEL_AGENT_PORT:-}" ]; then
-  echo "the phone's agent double did not start: ${said:-it said nothing}" >&2
+  echo "the phone's agent double did not start within 120 s: ${said:-it said nothing}" >&2
   exit 1
 fi
 

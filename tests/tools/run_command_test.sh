@@ -124,8 +124,15 @@ exec 7>"$decoy_input"
 
 echo "--- a run used and ended by Ctrl-C"
 before=$failures
+# The note of a run that ended long ago, its pid now another script of the
+# same name: no run is going.
+bash -c 'exec -a "bash tools/wine/run.sh" sleep 600' &
+stale=$!
+mkdir -p "$RUN"
+echo "$stale :99 127.0.0.1:1" >"$RUN/going"
 start_run
 wait_until "the phone connects through the run's own agent" calls_seen agent_asked
+kill "$stale"
 
 python3 - "$WORK/smoke game.apk" <<'EOF'
 import sys, zipfile
@@ -134,7 +141,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 EOF
 phonectl set /apks/- '{"file":"smoke game.apk","package":"com.tobrelin.smoke","version_code":1,"version_name":"1.0","label":"冒烟测试"}' ||
   fail "the run's phone takes a package"
-bash "$ROOT/tools/run.sh" "\"Z:${WORK//\//\\}\\smoke game.apk\"" || fail "the second start hands the package over"
+timeout "$WAIT_S" bash "$ROOT/tools/run.sh" "\"Z:${WORK//\//\\}\\smoke game.apk\"" || fail "the second start hands the package over"
 wait_until "the handed package installs on the phone; installed are" packages installed com.tobrelin.smoke
 
 # The picture taken at the end shows that the screen outlived the program.
