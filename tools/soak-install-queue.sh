@@ -141,6 +141,15 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 wait_until installed "$(package_name $count)" ||
   fail "游戏 $count.apk, handed over last with the phone connected, was not installed within $WAIT_S s"
+# Rows still waiting when the last package went through get their turn now.
+settled() {
+  local i
+  for i in $(seq 1 $count); do
+    taken "游戏 $i.apk" && ! installed "$(package_name $i)" && [ "$(install_calls "游戏 $i.apk")" -eq 0 ] && return 1
+  done
+  return 0
+}
+wait_until settled || fail "the rows still waiting were not installed or tried within $WAIT_S s"
 on_phone=0 failed=0 untaken=
 for i in $(seq 1 $count); do
   tries=$(install_calls "游戏 $i.apk")
