@@ -127,7 +127,12 @@ done
 kill "$cable_pid" 2>/dev/null
 wait "$cable_pid" 2>/dev/null
 cable_pid=
-phonectl plug
+# Back in when the cable was out as it stopped; a plug of a phone in use would
+# make it ask its user again.
+usb_state() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["usb"])' "$RUN/phone/state.json"
+}
+[ "$(usb_state)" != unplugged ] || phonectl plug
 pulls=$(cat "$WORK/pulls" 2>/dev/null | wc -l)
 
 # The phone stays connected; the package handed over last must install.
