@@ -33,20 +33,26 @@ void AskPhoneInfo(CQelPhoneManagerDlg* dialog) {
     while (g_bPhoneInfoPending && g_bDeviceReady && GetTickCount64() < deadline) Sleep(kPendingPollMs);
 }
 
+// Read into a copy and stored whole: the install worker and the statistics
+// read the properties from other threads meanwhile.
 void ReadAdbProperties() {
+    _tagAdbPhoneProps props = CopyAdbPhoneProps();
     std::string text;
     AdbGetCpuPlatform(&text);
-    g_AdbPhoneProps.cpuPlatform = text;
-    g_AdbPhoneProps.wifiMac = helper.WideToMulti(AdbGetWlanMac());
-    g_AdbPhoneProps.phoneName = AdbGetDeviceName();
+    props.cpuPlatform = text;
+    props.wifiMac = helper.WideToMulti(AdbGetWlanMac());
+    props.phoneName = AdbGetDeviceName();
     AdbGetLcdDensity(&text);
-    g_AdbPhoneProps.screenDensity = text;
-    g_AdbPhoneProps.sdkLevel = helper.IntToString(AdbGetSdkLevel());
-    g_AdbPhoneProps.imei = helper.WideToMulti(AdbGetImei());
-    g_AdbPhoneProps.dataTotal = helper.WideToMulti(AdbGetDataTotal());
-    g_AdbPhoneProps.dataFree = helper.WideToMulti(AdbGetDataFree());
-    g_AdbPhoneProps.sdcardTotal = helper.WideToMulti(AdbGetSdcardTotal());
-    g_AdbPhoneProps.sdcardFree = helper.WideToMulti(AdbGetSdcardFree());
+    props.screenDensity = text;
+    props.sdkLevel = helper.IntToString(AdbGetSdkLevel());
+    props.imei = helper.WideToMulti(AdbGetImei());
+    props.dataTotal = helper.WideToMulti(AdbGetDataTotal());
+    props.dataFree = helper.WideToMulti(AdbGetDataFree());
+    props.sdcardTotal = helper.WideToMulti(AdbGetSdcardTotal());
+    props.sdcardFree = helper.WideToMulti(AdbGetSdcardFree());
+    // The one field an install writes while these were read.
+    props.installResult = CopyAdbPhoneProps().installResult;
+    StoreAdbPhoneProps(props);
 }
 
 void SetItem(HWND panel, const wchar_t* item, const std::wstring& value) {

@@ -163,20 +163,25 @@ protected:
         return PumpUntil([&] { return s_ticks[id] >= until; });
     }
 
-    // Plugs the phone in and waits for its app list, the last of the
-    // connection's own adb work, so that no scripted fault meant for an
-    // install meets the connection's commands.
+    // Plugs the phone in and waits for its app list and its properties,
+    // read on threads of their own, the last of the connection's adb work,
+    // so that no scripted fault meant for an install meets the connection's
+    // commands.
     static bool PlugIn() {
         {
             std::lock_guard<std::mutex> hold(g_lockApps);
             g_vecApps.clear();
         }
+        _tagAdbPhoneProps props = CopyAdbPhoneProps();
+        props.sdcardFree = kUnread;  // the properties' last
+        StoreAdbPhoneProps(props);
         s_phone->Set("usb", "\"plugged\"");
         return PumpUntil([] {
             std::lock_guard<std::mutex> hold(g_lockApps);
-            return g_bPhoneConnected == 1 && !g_vecApps.empty();
+            return g_bPhoneConnected == 1 && !g_vecApps.empty() && CopyAdbPhoneProps().sdcardFree != kUnread;
         });
     }
+    static inline const char kUnread[] = "(unread)";
 
     static CQelPhoneManagerDlg& Dlg() { return *s_dialog; }
     static CListCtrl& Tasks() { return s_dialog->m_listDlg->m_listDownload; }
