@@ -139,6 +139,10 @@ TEST_F(ApkInstall, AdbFailuresGiveTheirClassTexts) {
     } cases[] = {
         {"\"stdout\":\"protocol failure\\r\\n\"", 5, L"手机已断开连接！", false},
         {"\"stderr\":\"error: device not found\\r\\n\"", 1001, L"未连接手机！", false},
+        // After a kill-server: adb's server starts and says so, the phone is gone.
+        {"\"stdout\":\"* daemon not running. starting it now on port 5037 *\\r\\n* daemon started "
+         "successfully *\\r\\n\",\"stderr\":\"error: device not found\\r\\n\"",
+         3, L"安装异常！查看失败原因", false},
         {"\"stdout\":\"\"", 3, L"安装异常！查看失败原因", false},
         {"\"stdout\":\"No space left on device\\r\\n\"", 20, L"手机存储空间不足，请卸载不用的程序再安装", true},
         {"\"stderr\":\"error: more than one device and emulator\\r\\n\"", 1005, kInstalling, true},

@@ -18,11 +18,27 @@ namespace {
 
 bool Holds(const std::wstring& text, int row) { return text.find(Message(row)) != std::wstring::npos; }
 
+// Whether every line adb printed is its own server's start-up ("* daemon
+// ..."), as after a kill-server, its complaint about the phone on the error
+// stream unread.
+bool OnlyServerStartUp(const std::string& output) {
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (line.find_first_not_of(" \r\t") != std::string::npos && line.compare(0, 8, "* daemon") != 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // adb did not run, found no phone or lost it, ran out of time, or ended
-// without a word: the phone went, or the program ended adb.
+// without a word of the phone's: the phone went, or the program ended adb.
 bool NoPhoneAnswered(int started, int errorClass, const std::string& output) {
     return !started || errorClass == kAdbDeviceNotFound || errorClass == kAdbProtocolFailure ||
-           errorClass == kAdbTimedOut || output.empty();
+           errorClass == kAdbTimedOut || OnlyServerStartUp(output);
 }
 
 // The outcome of a branch: an immediate result code, or whether the last
