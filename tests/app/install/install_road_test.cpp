@@ -95,9 +95,10 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
     const int taskId = row->taskId;
 
     // The window's thread kept from its messages while the worker installs:
-    // what the worker handed over still reaches the row in its order.
-    ASSERT_TRUE(PumpUntil([&] { return InstallWorkerTaskId() == taskId; }));
-    ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
+    // what the worker handed over still reaches the row in its order. A
+    // worker may also run its course while the window handles what it posted.
+    ASSERT_TRUE(PumpUntil([&] { return InstallWorkerTaskId() == taskId || RowOf(Finished(), L"com.x.road"); }));
+    if (InstallWorkerTaskId() == taskId) ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
     ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.x.road") != nullptr; }))
         << (RowOf(Tasks(), L"com.x.road") ? Utf8(RowOf(Tasks(), L"com.x.road")->state.GetString()) : "");
     EXPECT_EQ(nullptr, RowOf(Tasks(), L"com.x.road"));
