@@ -51,6 +51,9 @@ installed() {
   python3 -c 'import json,sys; sys.exit(not any(p["name"] == sys.argv[2] for p in
               json.load(open(sys.argv[1], encoding="utf-8"))["packages"]))' "$RUN/phone/state.json" "$1" 2>/dev/null
 }
+usb_state() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["usb"])' "$RUN/phone/state.json"
+}
 # adb install calls of one package file; whether the import read it.
 install_calls() { calls | grep -c $'\tadb\tinstall .*\\\\'"$1\"" ; }
 taken() { calls | grep -q $'\taapt\t.*\\\\'"$1\""; }
@@ -129,9 +132,6 @@ wait "$cable_pid" 2>/dev/null
 cable_pid=
 # Back in when the cable was out as it stopped; a plug of a phone in use would
 # make it ask its user again.
-usb_state() {
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1], encoding="utf-8"))["usb"])' "$RUN/phone/state.json"
-}
 [ "$(usb_state)" != unplugged ] || phonectl plug
 pulls=$(cat "$WORK/pulls" 2>/dev/null | wc -l)
 

@@ -1,10 +1,10 @@
 // The install worker: puts one queued package onto the connected phone.
 // It works on a copy of the row's record, never on the row itself: the row
-// belongs to the task pane, which may drop it at any time. Its states go to
-// the row posted, as the package library's progress goes, so that the row
+// belongs to the task pane, which may drop it at any time. Its states and
+// its move to the finished list go to the window posted, as the package
+// library's progress goes, each with a copy of the row, so that the row
 // takes them in the order they were made and ends with the worker's last
-// word; the one message it sends carries its own copy and is read before
-// the worker goes on.
+// word.
 
 #include <ctime>
 #include <list>
