@@ -7,10 +7,13 @@
 # time is up the phone is left connected and one more package is handed
 # over. The run passes when that package installs within the bound, every
 # package the window took (its import read it) either is on the phone or had
-# its install tried (its row failed), and no package's install was started
-# more than once. A hand-over the window did not take (a second start gives
-# up on a window that has not answered for a while) is listed apart; the
-# last package is handed over again until the window takes it.
+# its install tried (its row failed: the install worker reports each
+# attempt, whatever its end, to the web stand-in's statistics service, also
+# one that ended before adb logged an install call), and no package's
+# install was started more than once. A hand-over the window did not take
+# (a second start gives up on a window that has not answered for a while)
+# is listed apart; the last package is handed over again until the window
+# takes it.
 #   tools/soak-install-queue.sh [--seconds N] [--seed S]
 # N defaults to 300; S (the random choices) to a new one, printed so that a
 # run can be repeated. QEL_SOAK_WAIT_S bounds each wait (default 300). It
@@ -57,6 +60,23 @@ usb_state() {
 # adb install calls of one package file; whether the import read it.
 install_calls() { calls | grep -c $'\tadb\tinstall .*\\\\'"$1\"" ; }
 taken() { calls | grep -q $'\taapt\t.*\\\\'"$1\""; }
+# The package names of the install attempts the install worker reported,
+# one a line.
+tried_packages() {
+  local web
+  web=$(cut -d' ' -f3 "$RUN/going" 2>/dev/null) && [ -n "$web" ] || return 1
+  python3 - "$web" <<'PY' 2>/dev/null
+import base64, json, sys, urllib.parse, urllib.request
+log = json.load(urllib.request.urlopen("http://%s/_standin/requests" % sys.argv[1], timeout=30))
+prefix = b"number=403&content="
+for item in log:
+    query = base64.b64decode(item.get("query_b64", ""))
+    if item.get("path") == "/qel_tongji.php" and query.startswith(prefix):
+        for field in urllib.parse.unquote_to_bytes(query[len(prefix):]).split(b"\x01"):
+            if field.startswith(b"com.tobrelin.soak."):
+                print(field.decode())
+PY
+}
 
 cleanup() {
   [ -n "${cable_pid:-}" ] && kill "$cable_pid" 2>/dev/null
@@ -148,20 +168,22 @@ wait_until installed "$(package_name $count)" ||
   fail "游戏 $count.apk, handed over last with the phone connected, was not installed within $WAIT_S s"
 # Rows still waiting when the last package went through get their turn now.
 settled() {
-  local i
+  local i tried
+  tried=$(tried_packages)
   for i in $(seq 1 $count); do
-    taken "游戏 $i.apk" && ! installed "$(package_name $i)" && [ "$(install_calls "游戏 $i.apk")" -eq 0 ] && return 1
+    taken "游戏 $i.apk" && ! installed "$(package_name $i)" && ! grep -qx "$(package_name $i)" <<<"$tried" && return 1
   done
   return 0
 }
 wait_until settled || fail "the rows still waiting were not installed or tried within $WAIT_S s"
 on_phone=0 failed=0 untaken=
+tried=$(tried_packages)
 for i in $(seq 1 $count); do
   tries=$(install_calls "游戏 $i.apk")
   [ "$tries" -le 1 ] || fail "游戏 $i.apk was started $tries times"
   if installed "$(package_name $i)"; then
     on_phone=$((on_phone + 1))
-  elif [ "$tries" -ge 1 ]; then
+  elif [ "$tries" -ge 1 ] || grep -qx "$(package_name $i)" <<<"$tried"; then
     failed=$((failed + 1))
   elif taken "游戏 $i.apk"; then
     fail "游戏 $i.apk is neither on the phone nor was its install tried"
@@ -173,6 +195,9 @@ echo "handed over $count packages, $pulls cable pulls: $on_phone on the phone, $
 [ -n "$untaken" ] && echo "not taken by the window (no row):$untaken"
 [ -s "$WORK/pulls" ] && sed 's/^/  /' "$WORK/pulls"
 cp "$RUN/phone/calls.log" "$RUN/soak-calls.log" 2>/dev/null
-echo "call log: $RUN/soak-calls.log; window at the end: $QEL_RUN_SCREENSHOT"
+web=$(cut -d' ' -f3 "$RUN/going" 2>/dev/null)
+python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(
+  "http://%s/_standin/requests" % sys.argv[1], timeout=30).read())' "$web" >"$RUN/soak-requests.json" 2>/dev/null
+echo "call log: $RUN/soak-calls.log; web requests: $RUN/soak-requests.json; window at the end: $QEL_RUN_SCREENSHOT"
 [ $failures -eq 0 ] && echo "PASSED (seed $SEED)" || echo "FAILED (seed $SEED)"
 exit $((failures > 0))

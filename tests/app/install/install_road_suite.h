@@ -167,7 +167,7 @@ protected:
     // read on threads of their own, the last of the connection's adb work,
     // so that no scripted fault meant for an install meets the connection's
     // commands.
-    static bool PlugIn() {
+    static ::testing::AssertionResult PlugIn() {
         {
             std::lock_guard<std::mutex> hold(g_lockApps);
             g_vecApps.clear();
@@ -175,11 +175,24 @@ protected:
         _tagAdbPhoneProps props = CopyAdbPhoneProps();
         props.sdcardFree = kUnread;  // the properties' last
         StoreAdbPhoneProps(props);
+        const size_t logged = s_phone->LogLines().size();
         s_phone->Set("usb", "\"plugged\"");
-        return PumpUntil([] {
-            std::lock_guard<std::mutex> hold(g_lockApps);
-            return g_bPhoneConnected == 1 && !g_vecApps.empty() && CopyAdbPhoneProps().sdcardFree != kUnread;
-        });
+        bool connected = false, listed = false, read = false;
+        if (PumpUntil([&] {
+                std::lock_guard<std::mutex> hold(g_lockApps);
+                connected = g_bPhoneConnected == 1;
+                listed = !g_vecApps.empty();
+                read = CopyAdbPhoneProps().sdcardFree != kUnread;
+                return connected && listed && read;
+            }))
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "plugged in, the phone " << (connected ? "connected" : "never connected") << ", its app list "
+                << (listed ? "came" : "never came") << ", its properties " << (read ? "were read" : "were never read")
+                << " within " << kWaitMs / 1000 << " s; the phone saw:";
+        const std::vector<std::string> lines = s_phone->LogLines();
+        for (size_t i = logged; i < lines.size(); ++i) failure << "\n  " << lines[i];
+        return failure;
     }
     static inline const char kUnread[] = "(unread)";
 

@@ -10,8 +10,8 @@
 // answers at once, the window's thread is kept from its messages while the
 // install fails, as the disconnection's own adb work on that thread keeps it
 // in the program; the row must still end with the worker's last word. The
-// file makes two programs, the saves' steps (UNPLUG_SAVES 1) and the
-// packages', so that each stays well inside its time-out on a loaded machine.
+// file makes a program for each step (UNPLUG_STEP, the stem of its package
+// file), so that each stays well inside its time-out on a loaded machine.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-bool OnThisProgramsRoad(const Step& step) { return EndsWith(step.file, ".gsv") == (UNPLUG_SAVES != 0); }
+bool OnThisProgramsRoad(const Step& step) { return Stem(step.file) == UNPLUG_STEP; }
 
 // Writes the package file of a step, an APK known to the phone by its name.
 bool WritePackage(const PhoneFolder& phone, const std::wstring& path, const std::string& file) {
