@@ -80,10 +80,14 @@ PY
 
 cleanup() {
   [ -n "${cable_pid:-}" ] && kill "$cable_pid" 2>/dev/null
+  # The run ends once its world has: its picture taken and its prefix
+  # stopped, which takes a while on a loaded machine. Cut short, that world
+  # would go on stopping the prefix while the next run starts in it.
   if [ -n "${run:-}" ]; then
     kill -INT -- "-$run" 2>/dev/null
-    local end=$((SECONDS + 60))
+    local end=$((SECONDS + WAIT_S))
     while kill -0 "$run" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.5; done
+    kill -0 "$run" 2>/dev/null && echo "the run did not end within $WAIT_S s of its interrupt"
     kill -KILL -- "-$run" 2>/dev/null
   fi
   WINEPREFIX=$RUN/prefix wine_stop_server

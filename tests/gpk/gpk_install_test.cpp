@@ -107,7 +107,7 @@ TEST_F(GpkInstall, DataPartReachesThePhoneWithProgress) {
     EXPECT_EQ(1u, Install());
 
     const Calls calls = AdbCalls(phone);
-    ASSERT_EQ(9u, calls.size());
+    ASSERT_EQ(9u, calls.size()) << ::testing::PrintToString(calls);
     EXPECT_EQ(kChecks, Calls(calls.begin(), calls.begin() + 5));
     EXPECT_EQ(Pushes(), Sorted(Calls(calls.begin() + 5, calls.begin() + 8)));
     EXPECT_EQ("install -r -s " + Utf8(dir / L"~com.x.y\\application.apk"), calls[8]);
