@@ -14,6 +14,8 @@
 
 #include <commctrl.h>
 
+#include <atomic>
+
 using namespace qel_phone_link;
 
 namespace {
@@ -24,11 +26,26 @@ const DWORD kPendingPollMs = 500;
 // The no-phone group's lines on how to connect a phone.
 const int kConnectHintItem = 3;
 
+// The attempts' threads still at work.
+std::atomic<int> g_attemptsRunning{0};
+
+unsigned __stdcall PhoneInfoAttemptProc(void* param) {
+    const unsigned result = GetPhoneInfoThreadProc(param);
+    --g_attemptsRunning;
+    return result;
+}
+
 // One getPhoneInfo attempt: until the agent link ends it, the phone goes
-// away or the attempt's time is up.
+// away or the attempt's time is up. An earlier attempt whose thread is
+// still seeing to the agent app (its adb work outlasts the attempt's time
+// on a busy machine) is let finish first: beside it, a second one would
+// install and start the agent app at the same time.
 void AskPhoneInfo(CQelPhoneManagerDlg* dialog) {
+    while (g_attemptsRunning > 0 && g_bDeviceReady) Sleep(kPendingPollMs);
+    if (!g_bDeviceReady) return;
     g_bPhoneInfoPending = 1;
-    StartDetachedThread(GetPhoneInfoThreadProc, dialog);
+    ++g_attemptsRunning;
+    if (!StartDetachedThread(PhoneInfoAttemptProc, dialog)) --g_attemptsRunning;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(PhoneInfoAttemptMs());
     while (g_bPhoneInfoPending && g_bDeviceReady && GetTickCount64() < deadline) Sleep(kPendingPollMs);
 }

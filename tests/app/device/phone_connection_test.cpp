@@ -143,4 +143,32 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
     EXPECT_EQ(0, BarPosition(Panel(), 0));
 }
 
+// The agent app's version is read slowly, past a short attempt time: the
+// next attempt waits for the one still at work instead of seeing to the
+// agent app beside it.
+TEST_F(PhoneConnection, PhoneInfoAttemptsNeverOverlap) {
+    SetEnvironmentVariableW(L"QEL_PHONE_INFO_ATTEMPT_MS", L"300");
+    s_phone->Set("faults/-", R"({"match":"dumpsys package com.tobrelin.market","silent_ms":1500})");
+    const size_t logged = s_phone->LogLines().size();
+    s_phone->Set("usb", "\"plugged\"");
+    std::vector<std::string> lines;
+    auto asked = lines.end();
+    ASSERT_TRUE(PumpUntil([&] {
+        lines = s_phone->LogLines();
+        asked = std::find_if(lines.begin() + logged, lines.end(), [](const std::string& line) {
+            return line.find("\tagent\t") != std::string::npos && line.find("getPhoneInfo") != std::string::npos;
+        });
+        return asked != lines.end();
+    }));
+    const auto checks = std::count_if(lines.begin() + logged, asked, [](const std::string& line) {
+        return line.find("\tadb\tshell pm path com.tobrelin.market") != std::string::npos;
+    });
+    EXPECT_EQ(1, checks) << testing::PrintToString(std::vector<std::string>(lines.begin() + logged, asked));
+    SetEnvironmentVariableW(L"QEL_PHONE_INFO_ATTEMPT_MS", nullptr);
+
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 0) == 28; }));
+    s_phone->Set("usb", "\"unplugged\"");
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Main(), L"connect") == L"手机未连接"; }));
+}
+
 }  // namespace
