@@ -144,8 +144,10 @@ TEST_F(PhoneConnection, PlugConnectFillUpgradeUnplug) {
 }
 
 // The agent app's version is read slowly, past a short attempt time: the
-// next attempt waits for the one still at work instead of seeing to the
-// agent app beside it.
+// next attempt waits for the one still at work (its check of the agent app
+// and, last, its wake-up of the agent) instead of seeing to the agent app
+// beside it. The getPhoneInfo requests themselves go out on threads of
+// their own.
 TEST_F(PhoneConnection, PhoneInfoAttemptsNeverOverlap) {
     SetEnvironmentVariableW(L"QEL_PHONE_INFO_ATTEMPT_MS", L"300");
     s_phone->Set("faults/-", R"({"match":"dumpsys package com.tobrelin.market","silent_ms":1500})");
@@ -160,10 +162,20 @@ TEST_F(PhoneConnection, PhoneInfoAttemptsNeverOverlap) {
         });
         return asked != lines.end();
     }));
-    const auto checks = std::count_if(lines.begin() + logged, asked, [](const std::string& line) {
-        return line.find("\tadb\tshell pm path com.tobrelin.market") != std::string::npos;
-    });
-    EXPECT_EQ(1, checks) << testing::PrintToString(std::vector<std::string>(lines.begin() + logged, asked));
+    std::string attempts;
+    bool open = false;
+    for (auto line = lines.begin() + logged; line != asked; ++line) {
+        const bool check = line->find("\tadb\tshell pm path com.tobrelin.market") != std::string::npos;
+        const bool wake = line->find("\tadb\tshell am broadcast -a com.tobrelin.market.pc.action.RESTART") !=
+                          std::string::npos;
+        if (!check && !wake) continue;
+        attempts += "\n  " + *line;
+        if (check && open) {
+            ADD_FAILURE() << "an attempt began before the last one had woken the agent:" << attempts;
+            break;
+        }
+        open = check;
+    }
     SetEnvironmentVariableW(L"QEL_PHONE_INFO_ATTEMPT_MS", nullptr);
 
     ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 0) == 28; }));
