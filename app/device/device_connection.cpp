@@ -77,6 +77,10 @@ LRESULT CQelPhoneManagerDlg::OnDeviceEvent(WPARAM, LPARAM lParam) {
     if (!record) return 0;
     const bool present = record->present != 0, adbReady = record->adbReady != 0;
     if (!present) {
+        // Gone at once: a notice that the phone is back, handled before the
+        // disconnection below, connects it again instead of being taken for
+        // the connection it had.
+        g_bDeviceReady = 0;
         PostMessage(UM_DEVICE_DISCONNECTED, 0, 0);
         return 0;
     }

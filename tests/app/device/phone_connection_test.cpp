@@ -8,6 +8,8 @@
 #include "dskinlite.h"
 #include "device/phone_link_state.h"
 #include "device/phone_panel.h"
+#include "device/usb_device_record.h"
+#include "main/UserMessages.h"
 #include "support/web_standin.h"
 #include "support/window_picture.h"
 
@@ -177,6 +179,30 @@ TEST_F(PhoneConnection, PhoneInfoAttemptsNeverOverlap) {
         open = check;
     }
     SetEnvironmentVariableW(L"QEL_PHONE_INFO_ATTEMPT_MS", nullptr);
+
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 0) == 28; }));
+    s_phone->Set("usb", "\"unplugged\"");
+    ASSERT_TRUE(PumpUntil([&] { return ItemText(Main(), L"connect") == L"手机未连接"; }));
+}
+
+// The phone goes and comes back before the window has handled its going
+// (a loose cable): once the window is through, the phone is connected.
+TEST_F(PhoneConnection, AQuickGoAndComeBackLeavesThePhoneConnected) {
+    s_phone->Set("usb", "\"plugged\"");
+    ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 0) == 28; }));
+    UsbDeviceRecord back = {};
+    strcpy(back.deviceId, "4df1e80e3cd26ff3");
+    strcpy(back.name, "samsung GT-I9300");
+    strcpy(back.serial, "4df1e80e3cd26ff3");
+    back.present = back.adbReady = 1;
+    UsbDeviceRecord gone = back;
+    gone.present = gone.adbReady = 0;
+    PostMessageW(Main(), UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(new UsbDeviceRecord(gone)));
+    PostMessageW(Main(), UM_DEVICE_EVENT, 0, reinterpret_cast<LPARAM>(new UsbDeviceRecord(back)));
+    Pump();
+    EXPECT_EQ(1, g_bPhoneConnected);
+    EXPECT_EQ(1, g_bDeviceReady);
+    EXPECT_EQ(L"samsung GT-I9300 已连接", ItemText(Main(), L"connect"));
 
     ASSERT_TRUE(PumpUntil([&] { return BarPosition(Panel(), 0) == 28; }));
     s_phone->Set("usb", "\"unplugged\"");

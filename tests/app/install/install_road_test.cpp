@@ -157,9 +157,10 @@ TEST_F(InstallRoad, DISABLED_FolderWithChineseCharactersAndBlanksInstallsThrough
 
     Dlg().AddDownloadTask(Command("king.apk", L"王者", L"apk", L"com.t.king").c_str());
     ASSERT_TRUE(RowOf(Tasks(), L"com.t.king"));
-    EXPECT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.t.king") != nullptr; }))
-        << (RowOf(Tasks(), L"com.t.king") ? Utf8(RowOf(Tasks(), L"com.t.king")->state.GetString()) : "");
+    const bool finished = PumpUntil([] { return RowOf(Finished(), L"com.t.king") != nullptr; });
     WritePrivateProfileStringW(L"download", nullptr, nullptr, SettingsFile().c_str());
+    ASSERT_TRUE(finished) << (RowOf(Tasks(), L"com.t.king") ? Utf8(RowOf(Tasks(), L"com.t.king")->state.GetString())
+                                                              : "");
 
     const std::wstring path = folder + L"\\王者.apk";
     EXPECT_EQ(path, std::wstring(RowOf(Finished(), L"com.t.king")->filePath));
