@@ -60,14 +60,19 @@ usb_state() {
 # adb install calls of one package file; whether the import read it.
 install_calls() { calls | grep -c $'\tadb\tinstall .*\\\\'"$1\"" ; }
 taken() { calls | grep -q $'\taapt\t.*\\\\'"$1\""; }
+# The request log of the run's web stand-in (JSON), named in its note.
+standin_requests() {
+  local web
+  web=$(cut -d' ' -f3 "$RUN/going" 2>/dev/null) && [ -n "$web" ] || return 1
+  python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(
+    "http://%s/_standin/requests" % sys.argv[1], timeout=30).read())' "$web" 2>/dev/null
+}
 # The package names of the install attempts the install worker reported,
 # one a line.
 tried_packages() {
-  local web
-  web=$(cut -d' ' -f3 "$RUN/going" 2>/dev/null) && [ -n "$web" ] || return 1
-  python3 - "$web" <<'PY' 2>/dev/null
-import base64, json, sys, urllib.parse, urllib.request
-log = json.load(urllib.request.urlopen("http://%s/_standin/requests" % sys.argv[1], timeout=30))
+  standin_requests | python3 -c '
+import base64, json, sys, urllib.parse
+log = json.load(sys.stdin)
 prefix = b"number=403&content="
 for item in log:
     query = base64.b64decode(item.get("query_b64", ""))
@@ -75,7 +80,7 @@ for item in log:
         for field in urllib.parse.unquote_to_bytes(query[len(prefix):]).split(b"\x01"):
             if field.startswith(b"com.tobrelin.soak."):
                 print(field.decode())
-PY
+' 2>/dev/null
 }
 
 cleanup() {
@@ -199,9 +204,7 @@ echo "handed over $count packages, $pulls cable pulls: $on_phone on the phone, $
 [ -n "$untaken" ] && echo "not taken by the window (no row):$untaken"
 [ -s "$WORK/pulls" ] && sed 's/^/  /' "$WORK/pulls"
 cp "$RUN/phone/calls.log" "$RUN/soak-calls.log" 2>/dev/null
-web=$(cut -d' ' -f3 "$RUN/going" 2>/dev/null)
-python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib.request.urlopen(
-  "http://%s/_standin/requests" % sys.argv[1], timeout=30).read())' "$web" >"$RUN/soak-requests.json" 2>/dev/null
+standin_requests >"$RUN/soak-requests.json"
 echo "call log: $RUN/soak-calls.log; web requests: $RUN/soak-requests.json; window at the end: $QEL_RUN_SCREENSHOT"
 [ $failures -eq 0 ] && echo "PASSED (seed $SEED)" || echo "FAILED (seed $SEED)"
 exit $((failures > 0))

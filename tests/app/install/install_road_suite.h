@@ -65,6 +65,15 @@ inline std::vector<std::string> InstalledPackages(const PhoneFolder& phone) {
     return names;
 }
 
+// The phone's log from line `from` on, one call a line, for a failure's
+// message.
+inline std::string LogSince(const PhoneFolder& phone, size_t from) {
+    const std::vector<std::string> lines = phone.LogLines();
+    std::string text;
+    for (size_t i = from; i < lines.size(); ++i) text += "\n  " + lines[i];
+    return text;
+}
+
 inline bool Has(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -189,9 +198,7 @@ protected:
         ::testing::AssertionResult failure = ::testing::AssertionFailure();
         failure << "plugged in, the phone " << (connected ? "connected" : "never connected") << ", its app list "
                 << (listed ? "came" : "never came") << ", its properties " << (read ? "were read" : "were never read")
-                << " within " << kWaitMs / 1000 << " s; the phone saw:";
-        const std::vector<std::string> lines = s_phone->LogLines();
-        for (size_t i = logged; i < lines.size(); ++i) failure << "\n  " << lines[i];
+                << " within " << kWaitMs / 1000 << " s; the phone saw:" << LogSince(*s_phone, logged);
         return failure;
     }
     static inline const char kUnread[] = "(unread)";

@@ -79,15 +79,6 @@ bool CalledSince(const PhoneFolder& phone, size_t from, const std::string& text)
     return false;
 }
 
-// The phone's log from line `from` on, one call a line, for a failure's
-// message.
-std::string LogSince(const PhoneFolder& phone, size_t from) {
-    const std::vector<std::string> lines = phone.LogLines();
-    std::string text;
-    for (size_t i = from; i < lines.size(); ++i) text += "\n  " + lines[i];
-    return text;
-}
-
 size_t InstallCallsOf(const PhoneFolder& phone, const std::string& file) {
     size_t count = 0;
     for (const std::string& call : CallsOf(phone, "adb"))
