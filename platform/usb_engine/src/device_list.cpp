@@ -59,10 +59,10 @@ bool ParseLine(const std::string& line, AdbDevice& device) {
 
 }  // namespace
 
-std::vector<AdbDevice> ParseDeviceList(const std::string& output) {
-    std::vector<AdbDevice> devices;
+bool ParseDeviceList(const std::string& output, std::vector<AdbDevice>& devices) {
+    devices.clear();
     size_t header = output.find("List of devices attached");
-    if (header == std::string::npos) return devices;
+    if (header == std::string::npos) return false;
     std::istringstream lines(output.substr(header));
     std::string line;
     std::getline(lines, line);
@@ -72,7 +72,7 @@ std::vector<AdbDevice> ParseDeviceList(const std::string& output) {
         if (line.empty() || line[0] == '*' || !ParseLine(line, device)) continue;
         devices.push_back(device);
     }
-    return devices;
+    return true;
 }
 
 std::string DeviceName(const std::string& manufacturer, const std::string& model) {

@@ -15,7 +15,10 @@ struct AdbDevice {
 };
 
 // Reads "devices" and "devices -l" output; banners and errors are skipped.
-std::vector<AdbDevice> ParseDeviceList(const std::string& output);
+// False for output without adb's list header: an adb ended before it
+// answered (other programs end every adb by name) leaves nothing and exit
+// code 0, which tells nothing about the phones.
+bool ParseDeviceList(const std::string& output, std::vector<AdbDevice>& devices);
 // "manufacturer model" from two getprop answers, each trimmed.
 std::string DeviceName(const std::string& manufacturer, const std::string& model);
 wdj::usb_engine::DeviceInfo MakeDeviceInfo(const AdbDevice& device, const std::string& name, bool present);

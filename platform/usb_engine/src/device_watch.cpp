@@ -181,9 +181,7 @@ void DeviceWatch::Look() {
 bool DeviceWatch::ListDevices(std::vector<AdbDevice>& devices) {
     if (adbPath_.empty()) return false;
     AdbRun run = adb_.Run(adbPath_, L"devices -l", DevicesTimeoutMs());
-    if (!run.finished || run.exitCode) return false;
-    devices = ParseDeviceList(run.output);
-    return true;
+    return run.finished && !run.exitCode && ParseDeviceList(run.output, devices);
 }
 
 // Once per phone that adb reaches: the name does not change while it stays.

@@ -207,6 +207,13 @@ protected:
     static CListCtrl& Tasks() { return s_dialog->m_listDlg->m_listDownload; }
     static CListCtrl& Finished() { return s_dialog->m_listDlg->m_listFinish; }
 
+    // A row's state, or where it went, for a failure's message.
+    static std::string StateOf(const std::wstring& package) {
+        if (RowOf(Finished(), package.c_str())) return "finished";
+        const _tagTaskInfo* row = RowOf(Tasks(), package.c_str());
+        return row ? qel_test::Utf8(row->state.GetString()) : "no row";
+    }
+
     // Adds a finished download of a package file as the download thread
     // leaves it.
     static _tagTaskInfo* AddDownloaded(int taskId, const std::wstring& path, const wchar_t* packageName) {

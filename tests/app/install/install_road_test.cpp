@@ -99,8 +99,7 @@ TEST_F(InstallRoad, DISABLED_StorePageGpkDownloadsQueuesAndInstallsOnThePhone) {
     // worker may also run its course while the window handles what it posted.
     ASSERT_TRUE(PumpUntil([&] { return InstallWorkerTaskId() == taskId || RowOf(Finished(), L"com.x.road"); }));
     if (InstallWorkerTaskId() == taskId) ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
-    ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.x.road") != nullptr; }))
-        << (RowOf(Tasks(), L"com.x.road") ? Utf8(RowOf(Tasks(), L"com.x.road")->state.GetString()) : "");
+    ASSERT_TRUE(PumpUntil([] { return RowOf(Finished(), L"com.x.road") != nullptr; })) << StateOf(L"com.x.road");
     EXPECT_EQ(nullptr, RowOf(Tasks(), L"com.x.road"));
     const _tagTaskInfo& done = *RowOf(Finished(), L"com.x.road");
     EXPECT_EQ(taskId, done.taskId);
@@ -253,11 +252,15 @@ TEST_F(InstallRoad, DISABLED_PhoneUnpluggedMidInstallFailsTheRowWhichStays) {
     s_phone->Set("apks/-", R"({"file":"cut.apk","package":"com.t.cut"})");
     // The install hangs and the cable goes: only the disconnection ends it.
     s_phone->Set("faults/-", R"({"match":"cut.apk","disconnect":true,"silent_ms":120000})");
+    const size_t logged = s_phone->LogLines().size();
     _tagTaskInfo* row = AddDownloaded(700, work / L"cut.apk", L"com.t.cut");
     ASSERT_TRUE(row);
     ASSERT_TRUE(PumpUntil([&] {
         return g_bPhoneConnected == 0 && InstallWorkerTaskId() == 0 && !EventsOf("403", "com.t.cut").empty();
-    }));
+    })) << "the install's worker holds task " << InstallWorkerTaskId() << ", the phone is "
+        << (g_bPhoneConnected ? "connected" : "gone") << ", " << EventsOf("403", "com.t.cut").size()
+        << " install events, the row reads " << StateOf(L"com.t.cut") << "; the phone saw:"
+        << LogSince(*s_phone, logged);
     EXPECT_EQ(1u, s_heldStates[700].count(L"安装失败！")) << "the disconnection marks the running install at once";
     row = RowOf(Tasks(), L"com.t.cut");
     ASSERT_TRUE(row) << "the row stays";

@@ -88,13 +88,6 @@ size_t InstallCallsOf(const PhoneFolder& phone, const std::string& file) {
 
 class InstallUnplug : public InstallRoadSuite {
 protected:
-    // A row's state, or where it went, for a failure's message.
-    static std::string StateOf(const std::wstring& package) {
-        if (RowOf(Finished(), package.c_str())) return "finished";
-        const _tagTaskInfo* row = RowOf(Tasks(), package.c_str());
-        return row ? Utf8(row->state.GetString()) : "no row";
-    }
-
     // The row of the package ended: moved to the finished list, or left
     // with a failure text and no busy word.
     static bool Ended(const wchar_t* package) {

@@ -288,33 +288,45 @@ TEST(UsbEngine, ReportsEveryPhoneAdbLists) {
     EXPECT_EQ(1, engine.stop());
 }
 
+// A failing adb, or one ended before it answered (the main program ends
+// every adb by name: exit code 0, nothing printed), gives no list: the phone
+// is neither gone nor changed.
 TEST(UsbEngine, AListAdbCannotGiveKeepsThePhone) {
-    PhoneFolder phone;
-    phone.Set("usb", "\"ready\"");
-    BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
-    ASSERT_NE(nullptr, engine.module);
-    Arrivals<DeviceInfo> events;
-    EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
-    ExpectDevice(events, 1, 1, "samsung GT-I9300");
+    const struct {
+        const char* key;
+        const char* value;
+        const char* cleared;
+    } cases[] = {{"devices_mode", "\"daemon_fails\"", "\"normal\""},
+                 {"faults/-", R"({"match":"devices -l","stdout":"","times":1000})", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        PhoneFolder phone;
+        phone.Set("usb", "\"ready\"");
+        BoundEngine engine(qel_test::BesideTest(L"wdj\\usb_engine.dll"));
+        ASSERT_NE(nullptr, engine.module);
+        Arrivals<DeviceInfo> events;
+        EXPECT_EQ(1, engine.start(OnDevice, OnTask, &events));
+        ExpectDevice(events, 1, 1, "samsung GT-I9300");
 
-    // Two looks at a failing adb: the phone is neither gone nor changed.
-    phone.Set("devices_mode", "\"daemon_fails\"");
-    const auto looks = [&] {
-        size_t n = 0;
-        for (const std::string& line : phone.LogLines()) n += line.find("\tadb\tdevices -l") != std::string::npos;
-        return n;
-    };
-    const size_t before = looks();
-    const ULONGLONG deadline = GetTickCount64() + kEventTimeoutMs;
-    while (looks() < before + 2 && GetTickCount64() < deadline) Sleep(50);
-    ASSERT_GE(looks(), before + 2);
-    DeviceInfo none{};
-    EXPECT_FALSE(events.TryNext(none));
+        phone.Set(c.key, c.value);
+        const auto looks = [&] {
+            size_t n = 0;
+            for (const std::string& line : phone.LogLines()) n += line.find("\tadb\tdevices -l") != std::string::npos;
+            return n;
+        };
+        const size_t before = looks();
+        const ULONGLONG deadline = GetTickCount64() + kEventTimeoutMs;
+        while (looks() < before + 2 && GetTickCount64() < deadline) Sleep(50);
+        ASSERT_GE(looks(), before + 2);
+        DeviceInfo none{};
+        EXPECT_FALSE(events.TryNext(none)) << "a gone or changed phone: present=" << int(none.present);
 
-    phone.Set("devices_mode", "\"normal\"");
-    phone.Set("usb", "\"unplugged\"");
-    ExpectDevice(events, 0, 0, "samsung GT-I9300");
-    EXPECT_EQ(1, engine.stop());
+        if (c.cleared) phone.Set(c.key, c.cleared);
+        phone.Set("faults", "[]");
+        phone.Set("usb", "\"unplugged\"");
+        ExpectDevice(events, 0, 0, "samsung GT-I9300");
+        EXPECT_EQ(1, engine.stop());
+    }
 }
 
 // A started adb that never answers (under Wine, one whose first thread never
@@ -429,16 +441,21 @@ TEST(UsbEngine, ReadsAdbDeviceLists) {
         {header + "my phone 1             device product:x model:y device:z\r\n", {{"my phone 1", "device"}}},
         {header + "0123456789ABCDEF\tno permissions (user in plugdev group)\r\n", {{"0123456789ABCDEF", "no"}}},
         {header + "error: protocol fault (no status)\r\n\r\n", {}},
-        {"4df1e80e3cd26ff3\tdevice\r\n", {}},  // no header: not adb's list
-        {"", {}},
     };
     for (const Case& c : cases) {
-        std::vector<AdbDevice> devices = ParseDeviceList(c.output);
+        std::vector<AdbDevice> devices;
+        ASSERT_TRUE(ParseDeviceList(c.output, devices)) << c.output;
         ASSERT_EQ(c.devices.size(), devices.size()) << c.output;
         for (size_t i = 0; i < devices.size(); ++i) {
             EXPECT_EQ(c.devices[i].first, devices[i].serial) << c.output;
             EXPECT_EQ(c.devices[i].second, devices[i].state) << c.output;
         }
+    }
+    // Without the header it is not adb's list, even with a device line.
+    for (const std::string& output : {std::string("4df1e80e3cd26ff3\tdevice\r\n"), std::string()}) {
+        std::vector<AdbDevice> devices{{"old", "device"}};
+        EXPECT_FALSE(ParseDeviceList(output, devices)) << output;
+        EXPECT_TRUE(devices.empty()) << output;
     }
 
     EXPECT_EQ("samsung GT-I9300", usb_engine_impl::DeviceName("samsung\r\n", " GT-I9300\r\n"));
