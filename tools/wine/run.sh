@@ -13,14 +13,20 @@ set -u
 # server, a desktop, a child caught half-made by its parent's exit) would
 # otherwise keep CTest's pipe open, and CTest would wait for it until the
 # time-out although the test had ended.
+# The file is passed on to CTest as it grows, by a reader that ends once
+# this script has: a test CTest ends at its time-out (killing this script and
+# all it started) still shows what it had printed by then.
 if [ -n "${QEL_TEST_NAME:-}" ] && [ -z "${QEL_RUN_INNER:-}" ]; then
   out=$(mktemp)
+  exec 3<"$out"
+  tail -s 0.2 -n +1 --pid=$$ -f <&3 3<&- &
+  exec 3<&-
   QEL_RUN_INNER=1 bash "$0" "$@" </dev/null >"$out" 2>&1
   rc=$?
   # A program that Wine never got going prints nothing of its own: the code
   # is all there is to go by.
   [ $rc -ne 0 ] && [ ! -s "$out" ] && echo "$(basename "$1") ended with code $rc before printing anything" >>"$out"
-  cat "$out"; rm -f "$out"
+  rm -f "$out"
   exit $rc
 fi
 if [ -n "${QEL_RUN_INNER:-}" ]; then
