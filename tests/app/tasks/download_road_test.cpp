@@ -168,11 +168,21 @@ TEST_F(DownloadRoad, DISABLED_CommandsBecomeRowsThatDownloadAndComeBackAfterARes
 
 std::wstring s_shown;
 
+// The message box is a dialog with the main window's title; so is the main
+// window, which is passed over (told to close, it would hide, and it would
+// never be gone).
+HWND FindMessageBox(HWND main) {
+    HWND found = nullptr;
+    while ((found = FindWindowExW(nullptr, found, L"#32770", L"Tobrelin游戏助手")) == main && found) {
+    }
+    return found;
+}
+
 // Reads the message box of the main window and closes it, asking again until
 // it is gone: a request that comes while it is still being made can be lost.
-DWORD WINAPI CloseTheMessageBox(void*) {
+DWORD WINAPI CloseTheMessageBox(void* main) {
     for (int i = 0; i < kPolls; ++i, Sleep(500)) {
-        HWND box = FindWindowW(L"#32770", L"Tobrelin游戏助手");
+        HWND box = FindMessageBox(static_cast<HWND>(main));
         if (!box) {
             if (!s_shown.empty()) return 0;
             continue;
@@ -195,7 +205,7 @@ TEST_F(DownloadRoad, DISABLED_AMissingDownloadFolderIsReportedAndAddsNothing) {
     ASSERT_TRUE(program.created());
     // The message box runs its own loop on this thread; a watcher reads it
     // and closes it.
-    HANDLE watcher = CreateThread(nullptr, 0, &CloseTheMessageBox, nullptr, 0, nullptr);
+    HANDLE watcher = CreateThread(nullptr, 0, &CloseTheMessageBox, program->m_hWnd, 0, nullptr);
     program->AddDownloadTask(Command(L"road.apk", L"无处", L"apk", L"com.t.nowhere").c_str());
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
