@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <tlhelp32.h>
 
 #include <vector>
@@ -33,6 +35,9 @@ bool ChildProcess::Start(const std::wstring& commandLine) {
     std::wstring cmd = commandLine;
     BOOL ok = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                              &si, &info_);
+    // Wine refuses a start now and then on a loaded machine (error 1359):
+    // the failure says so rather than leave a bare "false".
+    if (!ok) ADD_FAILURE() << "cannot start " << Utf8(commandLine) << ": error " << GetLastError();
     CloseHandle(childIn);
     CloseHandle(childOut);
     return ok != FALSE;

@@ -90,15 +90,24 @@ void Control(const wchar_t* command) { EXPECT_EQ(0u, RunTool(L"qel_phonectl.exe"
 
 const char kSerial[] = "4df1e80e3cd26ff3";
 
+std::string Describe(const char* id, int present, int adbReady, const char* name, const char* serial) {
+    return std::string(id) + " present=" + std::to_string(present) + " ready=" + std::to_string(adbReady) +
+           " name=\"" + name + "\" serial=" + serial;
+}
+
+// The next event, whole in one text: a failure shows which device came and
+// how, and the events queued behind it.
 void ExpectDevice(Arrivals<DeviceInfo>& events, int present, int adbReady, const char* name,
                   const char* serial = kSerial) {
     DeviceInfo device{};
     ASSERT_TRUE(events.Next(device)) << "no device event";
-    EXPECT_EQ(present, device.present);
-    EXPECT_EQ(adbReady, device.adbReady);
-    EXPECT_STREQ(serial, device.deviceId);
-    EXPECT_STREQ(name, device.deviceName);
-    EXPECT_STREQ(serial, device.serialNumber);
+    const std::string came =
+        Describe(device.deviceId, device.present, device.adbReady, device.deviceName, device.serialNumber);
+    if (came == Describe(serial, present, adbReady, name, serial)) return;
+    std::string behind;
+    for (DeviceInfo next{}; events.TryNext(next);)
+        behind += "; then " + Describe(next.deviceId, next.present, next.adbReady, next.deviceName, next.serialNumber);
+    ADD_FAILURE() << "expected " << Describe(serial, present, adbReady, name, serial) << "; came " << came << behind;
 }
 
 bool LogHas(const PhoneFolder& phone, const std::string& text) {
