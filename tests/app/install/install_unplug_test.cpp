@@ -138,7 +138,8 @@ TEST_F(InstallUnplug, DISABLED_CablePulledAtEachStepFailsTheInstallAndTheQueueGo
         const _tagTaskInfo* row = RowOf(Tasks(), package.c_str());
         EXPECT_TRUE(Ended(package.c_str())) << (row ? Utf8(row->state.GetString()) : "");
         EXPECT_EQ(0, g_bInstallBusy) << "no row holds the queue";
-        EXPECT_EQ(step.installCalls, InstallCallsOf(*s_phone, step.file));
+        EXPECT_EQ(step.installCalls, InstallCallsOf(*s_phone, step.file))
+            << "the row reads " << StateOf(package) << "; the phone saw:" << LogSince(*s_phone, logged);
 
         const std::wstring lastPackage = qel_test::Wide(PackageOf(last));
         ASSERT_TRUE(AddDownloaded(taskId++, work / qel_test::Wide(last), lastPackage.c_str()));
