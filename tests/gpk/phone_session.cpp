@@ -20,8 +20,10 @@ std::vector<std::string> AdbCalls(const PhoneFolder& phone) {
         if (line.compare(tool + 1, args - tool - 1, "adb") != 0) continue;
         // The USB engine watches the phone through adb as well: its calls name the
         // device ("-s") or ask for the long list, which the library never does.
+        // "version" is the library's check of an adb it finds running, made
+        // only when the last call's adb has not yet gone: no work on the phone.
         const std::string call = line.substr(args + 1);
-        if (call != "devices -l" && call.compare(0, 3, "-s ") != 0) calls.push_back(call);
+        if (call != "devices -l" && call != "version" && call.compare(0, 3, "-s ") != 0) calls.push_back(call);
     }
     return calls;
 }
