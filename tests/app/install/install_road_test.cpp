@@ -154,12 +154,12 @@ TEST_F(InstallRoad, DISABLED_FolderWithChineseCharactersAndBlanksInstallsThrough
     ASSERT_TRUE(WebStandIn::PutFile("king.apk", std::string(6000, 'k')));
     s_phone->Set("apks/-", R"({"file":"王者.apk","package":"com.t.king","version_code":3})");
 
+    const size_t logged = s_phone->LogLines().size();
     Dlg().AddDownloadTask(Command("king.apk", L"王者", L"apk", L"com.t.king").c_str());
     ASSERT_TRUE(RowOf(Tasks(), L"com.t.king"));
     const bool finished = PumpUntil([] { return RowOf(Finished(), L"com.t.king") != nullptr; });
     WritePrivateProfileStringW(L"download", nullptr, nullptr, SettingsFile().c_str());
-    ASSERT_TRUE(finished) << (RowOf(Tasks(), L"com.t.king") ? Utf8(RowOf(Tasks(), L"com.t.king")->state.GetString())
-                                                              : "");
+    ASSERT_TRUE(finished) << StateOf(L"com.t.king") << "; the phone saw:" << LogSince(*s_phone, logged);
 
     const std::wstring path = folder + L"\\王者.apk";
     EXPECT_EQ(path, std::wstring(RowOf(Finished(), L"com.t.king")->filePath));
