@@ -29,8 +29,9 @@ struct Step {
     const char* what;
     const char* file;                 // the package file, named for its step
     std::vector<std::string> faults;  // scripted, each with a match of its own
-    // From the phone's call of this text on, the window's thread is held
-    // until the worker has handed its outcome over; none: never held.
+    // From the phone's call of this text on (from the worker's taking the
+    // row where it is empty), the window's thread is held until the worker
+    // has handed its outcome over; none: never held.
     const char* holdFrom;
     size_t installCalls;  // adb install calls of the file
 };
@@ -39,9 +40,11 @@ const char kCheck[] = "shell getprop ro.build.version.sdk";  // the install's fi
 
 const Step kSteps[] = {
     // The phone's system level is never read, so both attempts would be the
-    // same plain install.
+    // same plain install. The window is held before the pull: had it seen
+    // the phone go, its ending of every adb could take the install call's
+    // before the call reached the phone.
     {"before the install call", "check.apk", {R"({"match":"getprop ro.build.version.sdk","disconnect":true})"},
-     kCheck, 1},
+     "", 1},
     {"during the install call", "during.apk", {R"({"match":"during.apk","disconnect":true,"silent_ms":120000})"},
      nullptr, 1},
     {"between the two attempts", "between.apk",
@@ -123,10 +126,13 @@ TEST_F(InstallUnplug, DISABLED_CablePulledAtEachStepFailsTheInstallAndTheQueueGo
 
         const size_t calls = CallsOf(*s_phone, "adb").size();
         const size_t logged = s_phone->LogLines().size();
+        const int rowId = taskId;
         ASSERT_TRUE(AddDownloaded(taskId++, path, package.c_str()));
         ASSERT_TRUE(AddDownloaded(taskId++, work / qel_test::Wide(behind), qel_test::Wide(PackageOf(behind)).c_str()));
         if (step.holdFrom) {
-            ASSERT_TRUE(PumpUntil([&] { return CalledSince(*s_phone, calls, step.holdFrom); }));
+            ASSERT_TRUE(PumpUntil([&] {
+                return *step.holdFrom ? CalledSince(*s_phone, calls, step.holdFrom) : InstallWorkerTaskId() == rowId;
+            }));
             ASSERT_TRUE(HoldWindowUntilWorkerHandsOver());
         }
         ASSERT_TRUE(PumpUntil([] { return InstallWorkerTaskId() == 0 && g_bPhoneConnected == 0; }))
