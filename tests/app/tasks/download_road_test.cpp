@@ -27,7 +27,8 @@ using qel_test::WebStandIn;
 
 namespace {
 
-const int kPolls = 120;  // the download thread's 500 ms each
+const int kPolls = 120;  // the download thread's, 500 ms each
+const DWORD kPollMs = 500;
 
 void Pump() {
     MSG msg;
@@ -38,14 +39,17 @@ void Pump() {
     }
 }
 
-// Pumps the window's messages every 500 ms until done() holds.
+// Pumps the window's messages until done() holds, for as long as the
+// download thread polls. Every message (the window's timers among them) ends
+// a wait early, so only the clock bounds it.
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < kPolls; ++i) {
+    const ULONGLONG deadline = GetTickCount64() + kPolls * kPollMs;
+    for (;;) {
         Pump();
         if (done()) return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT);
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
     }
-    return false;
 }
 
 std::wstring ProgramFolder() { return CCommonHelper().GetAppDir(); }
@@ -181,7 +185,7 @@ HWND FindMessageBox(HWND main) {
 // Reads the message box of the main window and closes it, asking again until
 // it is gone: a request that comes while it is still being made can be lost.
 DWORD WINAPI CloseTheMessageBox(void* main) {
-    for (int i = 0; i < kPolls; ++i, Sleep(500)) {
+    for (int i = 0; i < kPolls; ++i, Sleep(kPollMs)) {
         HWND box = FindMessageBox(static_cast<HWND>(main));
         if (!box) {
             if (!s_shown.empty()) return 0;
