@@ -54,9 +54,11 @@ protected:
         QelUpdateManager::ReleaseUpdateInstance();
         DestroyWindow(window_);
     }
-    // Handles the window's messages until `count` answers came (a minute at most).
+    // Handles the window's messages until `count` answers came (a minute at
+    // most: by the clock, as every message ends a wait early).
     bool WaitAnswers(size_t count) {
-        for (int i = 0; i < 600 && g_answers.size() < count; ++i) {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (g_answers.size() < count && GetTickCount64() < deadline) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
