@@ -78,8 +78,14 @@ public:
         }
         return nullptr;
     }
-    bool WaitForState(const wchar_t* packageName, const wchar_t* state) {
-        return (PumpUntil)([&] { return Row(packageName) && Row(packageName)->state.Find(state) >= 0; });
+    // A failure tells where the row stood.
+    testing::AssertionResult WaitForState(const wchar_t* packageName, const wchar_t* state) {
+        if ((PumpUntil)([&] { return Row(packageName) && Row(packageName)->state.Find(state) >= 0; }))
+            return testing::AssertionSuccess();
+        const _tagTaskInfo* row = Row(packageName);
+        if (!row) return testing::AssertionFailure() << "no row";
+        return testing::AssertionFailure() << "the row reads \"" << qel_test::Utf8(row->state.GetString()) << "\" at "
+                                           << row->percent << "%, downloading " << row->downloading;
     }
 
 private:
